@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Code page 437 and Unicode, for text dumps and the terminal host.
+namespace host {
+
+// The glyph of each byte: 00h is a space, 01h-1Fh and 7Fh their CP437 symbols.
+char32_t Cp437ToUnicode(uint8_t c);
+// Appends the UTF-8 form of the glyph of c.
+void AppendCp437AsUtf8(std::string& out, uint8_t c);
+// The byte whose glyph is u; false when code page 437 has none.
+bool UnicodeToCp437(char32_t u, uint8_t& c);
+
+}  // namespace host

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "host/host.h"
+
+// Power, the clock and the answers of the machine to start-up probes.
+namespace pc {
+
+constexpr uint8_t kDosVersionMajor = 6;
+constexpr uint8_t kDosVersionMinor = 22;
+
+struct PowerOnOptions {
+    std::string drives;         // QUIB_DRIVES syntax; empty: the default map
+    std::string startFolder;    // host working directory at start; empty: getcwd
+    std::string homeFolder;     // empty: $HOME
+};
+
+// Resets memory, the BIOS data area, the VGA (mode 3, standard DAC and
+// attribute palette), the keyboard and the DOS kernel, and attaches the host.
+// Returns false with a one-line reason (a malformed drive map) in `error`;
+// warnings (a mapped folder that does not exist) go to `warning`.
+bool PcPowerOn(host::Host& host, const PowerOnOptions& options, std::string& error,
+               std::string& warning);
+void PcPowerOff();
+host::Host& PcHost();
+
+// The one clock, in microseconds, as the host keeps it.
+uint64_t PcNowUs();
+// Sleeps until the deadline, keeping the keyboard ring filled and presenting
+// every vertical retrace that passes.
+void PcSleepUntil(uint64_t deadlineUs, host::WaitReason reason);
+
+// Display timing: 70 Hz, the vertical retrace at the end of each frame.
+constexpr uint64_t kFramePeriodNs = 14285714;  // 1e9 / 70
+constexpr uint64_t kRetraceNs = 1300000;       // about 2 of 31.5 kHz lines ... kept visible to polling
+uint64_t PcFrames();
+
+// Processor probe answers: how the push of SP, the flags bits 12-15 and the
+// alignment-check flag behave. Class 4 (80486 or later) after power-on.
+enum class CpuModel { Cpu8086 = 1, Cpu80286 = 2, Cpu80386 = 3, Cpu80486 = 4 };
+void PcSetCpuModel(CpuModel model);
+// The instructions the probe runs, as this processor executes them.
+uint16_t CpuPushSpPopValue(uint16_t sp);  // PUSH SP then POP: what comes back
+uint16_t CpuReadFlags();
+void CpuWriteFlags(uint16_t flags);
+uint32_t CpuReadEflags();
+void CpuWriteEflags(uint32_t flags);
+
+// Multiplex interrupt 2Fh: tests install answers; nothing installed leaves
+// AX unchanged (no Windows, no ANSI.SYS). The answer returns the new AX.
+using MultiplexAnswer = std::function<uint16_t(uint16_t ax)>;
+void PcSetMultiplexAnswer(MultiplexAnswer answer);
+
+}  // namespace pc

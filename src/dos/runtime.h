@@ -80,6 +80,19 @@ void ByteClose(ByteFile& f);
 ShortString<255> DosGetEnv(std::string_view name);  // case-insensitive; empty when absent
 // Runs `path` with the command tail as a child and waits; 0 or the DOS error.
 uint16_t DosExec(std::string_view path, std::string_view tail);
+// The same with the program's environment plus (or with replaced) settings.
+struct DosEnvironmentSetting {
+    const char* name;
+    const char* value;
+};
+template <size_t N>
+uint16_t DosExecWithEnvironment(std::string_view path, std::string_view tail,
+                                const DosEnvironmentSetting (&settings)[N])
+{
+    return DosExecWithEnvironment(path, tail, settings, N);
+}
+uint16_t DosExecWithEnvironment(std::string_view path, std::string_view tail,
+                                const DosEnvironmentSetting* settings, size_t count);
 void DosSwapVectors();
 uint16_t DosVersion();  // AL major, AH minor, as function 30h gives it
 

@@ -1,0 +1,84 @@
+#include "viewer/config.h"
+
+#include "dos/runtime.h"
+#include "textui/console.h"
+#include "textui/pipe_writer.h"
+#include "viewer/viewer_state.h"
+
+namespace {
+
+constexpr const char* kConfigName = "\\quibview.cfg";
+// Written first and renamed into place, so a failed write loses nothing.
+constexpr const char* kTempName = "\\quibview.$$$";
+
+bool WriteConfigFile(ViewMode mode, bool autoScroll, bool bouncy)
+{
+    DosLastResult();  // a stale code must not fail this write
+    TextFile f;
+    TextRewrite(f, kTempName);
+    TextWriteNumber(f, mode);
+    TextWriteLn(f);
+    TextWrite(f, autoScroll ? "ON" : "OFF");
+    TextWriteLn(f);
+    TextWrite(f, bouncy ? "ON" : "OFF");
+    TextWriteLn(f);
+    TextWriteLn(f);
+    TextWriteLn(f);
+    TextWrite(f, "line 1: screen mode.. ");
+    TextWriteLn(f);
+    TextWrite(f, "      : 1 = 80x25");
+    TextWriteLn(f);
+    TextWrite(f, "      : 2 = 80x50");
+    TextWriteLn(f);
+    TextWrite(f, "line 2: autoscroll ON or OFF");
+    TextWriteLn(f);
+    TextWrite(f, "line 3: bouncy ON or OFF");
+    TextWriteLn(f);
+    bool written = DosLastResult() == 0;
+    TextClose(f);
+    written = DosLastResult() == 0 && written;
+    if (!written) {
+        DosDeleteFile(kTempName);
+        DosLastResult();
+        return false;
+    }
+    DosDeleteFile(kConfigName);
+    DosLastResult();  // a missing old file is no failure
+    bool renamed = DosRenameFile(kTempName, kConfigName) == 0;
+    DosLastResult();
+    return renamed;
+}
+
+}  // namespace
+
+bool CreateDefaultConfig()
+{
+    ConsoleClear();
+    PipeWrite("|07config file not found!|0F ");
+    ConsoleDelay(1000);
+    PipeWrite("... creating one!");
+    ConsoleDelay(1000);
+    return WriteConfigFile(kViewMode80x25, true, true);
+}
+
+void ReadConfig()
+{
+    DosLastResult();
+    TextFile f;
+    TextReset(f, kConfigName);
+    viewer.viewMode = static_cast<ViewMode>(TextReadNumber(f) & 0xFFFF);
+    while (!TextEoln(f)) {
+        TextReadByte(f);
+    }
+    TextSkipLineEnd(f);
+    viewer.autoScroll = TextReadLine(f) == "ON" ? 1 : 0;
+    TextSkipLineEnd(f);
+    viewer.bouncy = TextReadLine(f) == "ON" ? 1 : 0;
+    TextClose(f);
+    DosLastResult();
+}
+
+void SaveConfig()
+{
+    WriteConfigFile(viewer.viewMode, viewer.autoScroll != 0, viewer.bouncy != 0);
+}

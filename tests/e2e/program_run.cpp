@@ -1,0 +1,120 @@
+#include "program_run.h"
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+std::filesystem::path ProgramPath(const std::string& program)
+{
+    return fs::path(QUIB_BINARY_DIR) / program;
+}
+
+Sandbox::Sandbox()
+{
+    std::string pattern = (fs::temp_directory_path() / "quib-e2e-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+    fs::create_directories(DriveC());
+}
+
+Sandbox::~Sandbox()
+{
+    std::error_code ec;
+    // Tests may leave read-only folders behind; make them removable first.
+    for (auto it = fs::recursive_directory_iterator(root_, ec);
+         it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(root_, ec);
+}
+
+void Sandbox::WriteFile(const fs::path& relative, const std::string& bytes) const
+{
+    fs::path p = root_ / relative;
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary) << bytes;
+}
+
+std::string Sandbox::ReadFile(const fs::path& relative) const
+{
+    std::ifstream in(root_ / relative, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool Sandbox::Exists(const fs::path& relative) const
+{
+    return fs::exists(root_ / relative);
+}
+
+Run Sandbox::Start(const std::string& program, const std::string& script,
+                   const std::string& startFolder, const std::string& drives,
+                   const std::vector<std::string>& extraEnv) const
+{
+    // "@/" in a script names the sandbox: the program's own working folder
+    // follows its DOS directory, so dumps are given absolute paths.
+    std::string text = script;
+    for (size_t at = text.find("@/"); at != std::string::npos; at = text.find("@/", at)) {
+        text.replace(at, 2, root_.string() + "/");
+        at += root_.string().size() + 1;
+    }
+    fs::path scriptPath = root_ / "script.txt";
+    std::ofstream(scriptPath, std::ios::binary) << text;
+    fs::path errPath = root_ / "stderr.txt";
+    fs::path cwd = startFolder.empty() ? DriveC() : root_ / startFolder;
+    std::string driveMap = drives.empty() ? "C=" + DriveC().string() : drives;
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) {
+            _exit(127);
+        }
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int null = open("/dev/null", O_RDONLY);
+        dup2(null, 0);
+        dup2(err, 2);
+        setenv("QUIB_DISPLAY", "headless", 1);
+        setenv("QUIB_SCRIPT", scriptPath.c_str(), 1);
+        setenv("QUIB_DRIVES", driveMap.c_str(), 1);
+        for (const std::string& e : extraEnv) {
+            putenv(strdup(e.c_str()));
+        }
+        std::string path = ProgramPath(program).string();
+        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Run run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.stderrText = ReadFile("stderr.txt");
+    return run;
+}
+
+std::vector<std::string> Sandbox::ScreenLines(const std::string& dumpName) const
+{
+    std::istringstream in(ReadFile(dumpName));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+uint8_t Sandbox::Attribute(const std::string& dumpName, int column, int row) const
+{
+    std::string vram = ReadFile(dumpName);
+    size_t at = static_cast<size_t>((row - 1) * 160 + (column - 1) * 2 + 1);
+    return at < vram.size() ? static_cast<uint8_t>(vram[at]) : 0;
+}
+
+}  // namespace e2e

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+// Runs one of the programs in the headless host, as a user's shell would
+// start it, over a fresh temporary folder mapped as drive C.
+namespace e2e {
+
+struct Run {
+    int status = -1;          // exit status
+    std::string stderrText;   // what the program said on stderr
+};
+
+class Sandbox {
+public:
+    Sandbox();
+    ~Sandbox();
+    Sandbox(const Sandbox&) = delete;
+    Sandbox& operator=(const Sandbox&) = delete;
+
+    const std::filesystem::path& Root() const { return root_; }
+    // Drive C: by default; extra mappings ("D=/some/where") may be added.
+    std::filesystem::path DriveC() const { return root_ / "c"; }
+    void WriteFile(const std::filesystem::path& relative, const std::string& bytes) const;
+    std::string ReadFile(const std::filesystem::path& relative) const;
+    bool Exists(const std::filesystem::path& relative) const;
+
+    // Runs `program` (quibview or quib-app) with the script, in which "@/"
+    // stands for Root()/ so that dumps land in the sandbox.
+    Run Start(const std::string& program, const std::string& script,
+              const std::string& startFolder = "", const std::string& drives = "",
+              const std::vector<std::string>& extraEnv = {}) const;
+
+    // A `screen` dump read back as its lines.
+    std::vector<std::string> ScreenLines(const std::string& dumpName) const;
+    // A `vram` dump: the attribute of the cell at 1-based column and row.
+    uint8_t Attribute(const std::string& dumpName, int column, int row) const;
+
+private:
+    std::filesystem::path root_;
+};
+
+std::filesystem::path ProgramPath(const std::string& program);
+
+}  // namespace e2e

@@ -1,0 +1,278 @@
+#include "viewer/art_viewer.h"
+
+#include "ansi/ansi_parser.h"
+#include "ansi/ansi_screen.h"
+#include "pc/ports.h"
+#include "textui/console.h"
+#include "textui/primitives.h"
+#include "textui/short_string.h"
+#include "viewer/viewer_state.h"
+
+namespace {
+
+constexpr uint8_t kKeyEnter = 13;
+constexpr uint8_t kKeyEsc   = 27;
+constexpr uint8_t kKeySpace = 32;
+// Scan codes that follow a leading 0 in the console's character stream.
+constexpr uint8_t kScanF2   = 60;
+constexpr uint8_t kScanUp   = 72;
+constexpr uint8_t kScanPgUp = 73;
+constexpr uint8_t kScanDown = 80;
+constexpr uint8_t kScanPgDn = 81;
+
+constexpr uint8_t kFormFeed        = 12;
+constexpr uint8_t kChunkSpace      = 32;
+constexpr uint8_t kChunkColourEnd  = 'm';  // the last byte of a colour sequence
+constexpr uint16_t kRowLimit       = 205;
+constexpr uint16_t kScreenRows     = 25;
+constexpr int32_t kScanLinesPerRow = 16;
+constexpr uint8_t kRetraceBit      = 0x08;  // input status 1, bit 3
+constexpr int32_t kAutoStep        = 8;     // scan lines a frame, half a row in 80x25
+
+struct ViewerRun {
+    int8_t speed         = 0;
+    uint8_t frameCounter = 0;
+    uint8_t lastKey      = 0;  // kept from frame to frame
+    uint8_t extendedKey  = 0;
+    bool leave           = false;
+};
+ViewerRun run;
+
+void WaitRetraceBit(bool set)
+{
+    // The PC turns this poll into a sleep until the next edge.
+    while (((pc::PortIn(pc::kPortInputStatus1) & kRetraceBit) != 0) != set) {
+    }
+}
+
+void WriteCrtc(uint8_t index, uint8_t value)
+{
+    // One 16-bit OUT: the index to 3D4h, the value to 3D5h.
+    pc::PortOutWord(pc::kPortCrtcIndex, static_cast<uint16_t>(value << 8 | index));
+}
+
+void SetViewMode()
+{
+    ConsoleSetMode(viewer.viewMode == kViewMode80x50 ? ConsoleMode::Text80x50
+                                                     : ConsoleMode::Text80x25);
+}
+
+void SwitchMode()
+{
+    viewer.viewMode = viewer.viewMode == kViewMode80x25 ? kViewMode80x50 : kViewMode80x25;
+    SetScrollPosition(0);
+    ClearVideoMemory();
+}
+
+// Returns true when F2 (or '<', whose code it shares) asks for the other mode.
+bool WaitStatic()
+{
+    for (;;) {
+        uint8_t c = ConsoleReadKey();
+        if (c == kScanF2) {
+            return true;
+        }
+        if (c == kKeyEsc || c == kKeyEnter) {
+            return false;
+        }
+    }
+}
+
+// Returns true when F2 asks for the other mode, false on leaving.
+bool RunScrollLoop()
+{
+    while (!run.leave) {
+        // The display shows the position computed in the frame before.
+        SetScrollPosition(static_cast<uint16_t>(viewer.scrollPosition));
+        run.extendedKey = 0;
+        if (ConsoleKeyPressed()) {
+            run.lastKey = ConsoleReadKey();
+            if (run.lastKey == 0) {
+                run.extendedKey = ConsoleReadKey();
+            }
+        }
+        if (run.lastKey == kKeyEsc || run.lastKey == kKeyEnter) {
+            run.leave = true;
+        }
+        if (run.lastKey == kKeySpace) {
+            run.speed = 0;
+        }
+        if (run.extendedKey == kScanF2) {
+            return true;
+        }
+        run.speed = ScrollSpeedAfterKey(run.speed, run.extendedKey);
+        ScrollMotion motion{viewer.scrollPosition, run.speed, run.frameCounter};
+        motion                = ScrollStep(motion, AnsiMaxRow, viewer.bouncy != 0);
+        viewer.scrollPosition = motion.position;
+        run.speed             = motion.speed;
+        run.frameCounter      = motion.frameCounter;
+    }
+    return false;
+}
+
+void Leave()
+{
+    if (ConsoleKeyPressed()) {
+        ConsoleReadKey();
+    }
+    SetScrollPosition(0);
+    ClearVideoMemory();
+    if (viewer.viewMode != kViewMode80x25) {
+        ConsoleSetMode(ConsoleMode::Text80x25);
+        HideCursor();
+    }
+}
+
+}  // namespace
+
+int8_t ScrollSpeedAfterKey(int8_t speed, uint8_t extendedKey)
+{
+    switch (extendedKey) {
+    case kScanUp: return speed > -kMaxKeySpeed ? static_cast<int8_t>(speed - 1) : speed;
+    case kScanDown: return speed < kMaxKeySpeed ? static_cast<int8_t>(speed + 1) : speed;
+    case kScanPgUp: return static_cast<int8_t>(-kPageSpeed);
+    case kScanPgDn: return kPageSpeed;
+    default: return speed;
+    }
+}
+
+int32_t ScrollLimit(uint16_t highestRow)
+{
+    return (int32_t{highestRow} - kScreenRows) * kScanLinesPerRow;
+}
+
+int8_t BounceSpeed(int8_t speed, bool bouncy)
+{
+    return bouncy ? static_cast<int8_t>(-(speed / 2)) : 0;
+}
+
+ScrollMotion ScrollStep(ScrollMotion motion, uint16_t highestRow, bool bouncy)
+{
+    motion.position += motion.speed;
+    ++motion.frameCounter;
+    if (motion.frameCounter == kFrictionFrames) {
+        motion.frameCounter = 0;
+        if (motion.speed > 0) {
+            --motion.speed;
+        } else if (motion.speed < 0) {
+            ++motion.speed;
+        }
+    }
+    int32_t limit = ScrollLimit(highestRow);
+    if (motion.position > limit) {
+        motion.position = limit;
+        motion.speed    = BounceSpeed(motion.speed, bouncy);
+    }
+    if (motion.position < 0) {
+        motion.position = 0;
+        motion.speed    = BounceSpeed(motion.speed, bouncy);
+    }
+    return motion;
+}
+
+void SetScrollPosition(uint16_t p)
+{
+    int16_t mode = viewer.viewMode;
+    if (mode != kViewMode80x25 && mode != kViewMode80x50) {
+        return;
+    }
+    // A 16-bit cell offset; positions stay below 13120, so it never wraps.
+    auto start = static_cast<uint16_t>(p / kScanLinesPerRow * kAnsiColumns);
+    WriteCrtc(pc::kCrtcStartHigh, static_cast<uint8_t>(start >> 8));
+    WriteCrtc(pc::kCrtcStartLow, static_cast<uint8_t>(start));
+    WaitRetraceBit(true);
+    if (mode == kViewMode80x25) {
+        // During the retrace, so start address and row scan change in the
+        // same frame. In 80x50 the picture moves by whole rows.
+        WriteCrtc(pc::kCrtcPresetRowScan, static_cast<uint8_t>(p % kScanLinesPerRow));
+    }
+    WaitRetraceBit(false);
+}
+
+void AutoScrollDown()
+{
+    if (AnsiMaxRow <= kScreenRows || ConsoleKeyPressed()) {
+        return;
+    }
+    int32_t n = (int32_t{AnsiMaxRow} - kScreenRows) * 2;
+    for (int32_t i = 1; i <= n; ++i) {
+        if (ConsoleKeyPressed()) {
+            viewer.scrollPosition = i * kAutoStep;
+            return;
+        }
+        SetScrollPosition(static_cast<uint16_t>(i * kAutoStep));
+    }
+}
+
+void AutoScrollUp()
+{
+    if (AnsiMaxRow <= kScreenRows || ConsoleKeyPressed()) {
+        return;
+    }
+    int32_t n = (int32_t{AnsiMaxRow} - kScreenRows) * 2;
+    for (int32_t i = n; i >= 0; --i) {
+        if (ConsoleKeyPressed()) {
+            viewer.scrollPosition = i * kAutoStep;
+            return;
+        }
+        SetScrollPosition(static_cast<uint16_t>(i * kAutoStep));
+    }
+}
+
+void LoadPicture(TextFile& file)
+{
+    while (!TextEof(file) && AnsiMaxRow < kRowLimit) {
+        ShortString<255> chunk;
+        uint8_t c = 0;
+        do {
+            c = TextReadByte(file);
+            if (c != kFormFeed) {
+                chunk.Append(c);  // bytes beyond the 255th are dropped
+            }
+        } while (!TextEoln(file) && c != kChunkSpace && c != kChunkColourEnd);
+        AnsiWrite(chunk);
+        // The viewer's own row step at a line end; the highest row follows
+        // only when the interpreter next writes.
+        if (TextEoln(file) && !TextEof(file)) {
+            TextSkipLineEnd(file);
+            ++AnsiRow;
+            AnsiCol = 1;
+        }
+    }
+}
+
+void ViewFile()
+{
+    run.frameCounter = 0;
+    for (;;) {  // the restart point after a mode switch
+        HideCursor();
+        SetViewMode();
+        TextFile file;
+        // A file that cannot be opened reads as empty: a blank screen.
+        TextReset(file, viewer.selectedName.View());
+        ConsoleTextColor(7);
+        ConsoleTextBackground(0);
+        AnsiMaxRow = 0;
+        AnsiGotoXY(1, 1);
+        LoadPicture(file);
+        TextClose(file);
+
+        run.speed             = 0;
+        viewer.scrollPosition = 0;
+        run.leave             = false;
+        if (viewer.autoScroll == 1) {
+            AutoScrollDown();
+            AutoScrollUp();
+        }
+        // A key that stopped the automatic scroll is taken here; of an
+        // extended key only its leading 0.
+        run.lastKey = ConsoleKeyPressed() ? ConsoleReadKey() : 0;
+
+        bool otherMode = AnsiMaxRow <= kScreenRows ? WaitStatic() : RunScrollLoop();
+        if (!otherMode) {
+            break;
+        }
+        SwitchMode();
+    }
+    Leave();
+}

@@ -1,0 +1,38 @@
+#include "viewer/viewer_state.h"
+
+#include "pc/memory.h"
+
+ViewerState viewer;
+
+namespace {
+
+// The BIOS keyboard ring's pointers in the data area.
+constexpr uint16_t kBdaKeyboardHead = 0x1A;
+constexpr uint16_t kBdaKeyboardTail = 0x1C;
+
+}  // namespace
+
+void ViewerStateInit()
+{
+    viewer = ViewerState{};
+}
+
+void ClearVideoMemory()
+{
+    // The whole 64 KiB segment, not just the first 30000 bytes: a picture
+    // commonly reaches row 206 (32960 bytes) and a chunk of bare line feeds
+    // can carry it far lower, and no cell of a taller earlier picture may
+    // show through below a later one.
+    constexpr uint32_t kSegmentBytes = 0x10000;
+    for (uint32_t offset = 0; offset < kSegmentBytes; offset += 2) {
+        pc::MemWriteWord(pc::kColourTextSegment, static_cast<uint16_t>(offset), 0);
+    }
+}
+
+void FlushKeyboardBuffer()
+{
+    // A key the keyboard interrupt adds between the read and the write is
+    // dropped with the rest.
+    uint16_t head = pc::MemReadWord(pc::kBdaSegment, kBdaKeyboardHead);
+    pc::MemWriteWord(pc::kBdaSegment, kBdaKeyboardTail, head);
+}

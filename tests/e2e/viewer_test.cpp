@@ -1,0 +1,281 @@
+// quibview end to end in the headless host: start-up, configuration,
+// listing, moving, directories, dialogs, help and shutdown.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "program_run.h"
+
+namespace {
+
+using e2e::Sandbox;
+
+constexpr const char* kDefaultConfig =
+    "1\r\nON\r\nON\r\n\r\n\r\nline 1: screen mode.. \r\n      : 1 = 80x25\r\n"
+    "      : 2 = 80x50\r\nline 2: autoscroll ON or OFF\r\nline 3: bouncy ON or OFF\r\n";
+
+std::string Config(const char* mode, const char* autoScroll, const char* bouncy)
+{
+    std::string rest = kDefaultConfig;
+    rest = rest.substr(rest.find("\r\n\r\n"));
+    return std::string(mode) + "\r\n" + autoScroll + "\r\n" + bouncy + "\r\n" + rest.substr(2);
+}
+
+std::string RTrim(std::string s)
+{
+    while (!s.empty() && s.back() == ' ') {
+        s.pop_back();
+    }
+    return s;
+}
+
+// The list line of screen row `row` (20 to 22), columns 9 to 72.
+std::string ListLine(const std::vector<std::string>& screen, int row)
+{
+    if (screen.size() < static_cast<size_t>(row)) {
+        return "<no row>";
+    }
+    // Rows are UTF-8; the list columns hold ASCII here, but the frame
+    // before them does not, so find the columns by code points.
+    const std::string& line = screen[static_cast<size_t>(row - 1)];
+    std::u32string cps;
+    for (size_t i = 0; i < line.size();) {
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
+        for (int k = 1; k < n && i + k < line.size(); k++) {
+            cp = (cp << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3F);
+        }
+        cps.push_back(cp);
+        i += n;
+    }
+    std::string out;
+    for (size_t c = 8; c < 72 && c < cps.size(); c++) {
+        out.push_back(cps[c] < 0x80 ? static_cast<char>(cps[c]) : '?');
+    }
+    return RTrim(out);
+}
+
+std::string Sauce(const std::string& title, const std::string& author)
+{
+    std::string record(128, '\0');
+    record.replace(0, 5, "SAUCE");
+    record.replace(5, 2, "00");
+    record.replace(7, title.size(), title);
+    record.replace(42, author.size(), author);
+    return record;
+}
+
+TEST(QuibviewRun, FirstStartCreatesTheConfigurationAndEscEndsAtTheExitPicture)
+{
+    Sandbox box;
+    e2e::Run run = box.Start("quibview",
+                             "idle\nscreen @/browser.txt\nkey Esc\nidle\nstate @/end.json\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(box.ReadFile("c/quibview.cfg"), kDefaultConfig);
+    auto screen = box.ScreenLines("browser.txt");
+    ASSERT_EQ(screen.size(), 25u);
+    EXPECT_EQ(RTrim(screen[24]),
+              "f1: help  f2: view mode (80x25)  f3: bouncyON   f4: autoscrollON   esc: exit");
+    std::string state = box.ReadFile("end.json");
+    EXPECT_TRUE(std::regex_search(state, std::regex(R"("row"\s*:\s*8\b)"))) << state;
+    EXPECT_TRUE(std::regex_search(state, std::regex(R"("cwd"\s*:\s*"C:\\\\")"))) << state;
+}
+
+struct ToggleCase {
+    const char* keys;
+    std::string config;
+};
+
+TEST(QuibviewRun, EveryToggleRewritesTheConfigurationAtOnce)
+{
+    const ToggleCase cases[] = {
+        {"key F2\n", Config("2", "ON", "ON")},
+        {"key Alt-C\nkey Alt-C\n", Config("1", "ON", "ON")},
+        {"key F3\n", Config("1", "ON", "OFF")},
+        {"key Alt-B\n", Config("1", "ON", "OFF")},
+        {"key F4\n", Config("1", "OFF", "ON")},
+        {"key Alt-A\nkey F3\n", Config("1", "OFF", "OFF")},
+    };
+    for (const ToggleCase& c : cases) {
+        Sandbox box;
+        // Written before the program quits, so the file is checked mid-run.
+        std::string script = std::string("idle\n") + c.keys + "idle\n";
+        e2e::Run run = box.Start("quibview", script);
+        EXPECT_EQ(run.status, 3) << c.keys << run.stderrText;
+        EXPECT_EQ(box.ReadFile("c/quibview.cfg"), c.config) << c.keys;
+    }
+}
+
+TEST(QuibviewRun, HandEditedConfigurationIsReadByItsRules)
+{
+    struct Case {
+        const char* file;
+        const char* status;
+    } cases[] = {
+        {"2 and more\r\nON\r\nOFF\r\n", "f1: help  f2: view mode (80x50)  f3: bouncyOFF  f4: autoscrollON"},
+        {"3\r\non\r\nON \r\n", "f1: help  f2: view mode ( f3: bouncyOFF  f4: autoscrollOFF"},
+        {"x\r\nON\r\nON\r\n", "f1: help  f2: view mode ( f3: bouncyOFF  f4: autoscrollOFF"},
+    };
+    for (const Case& c : cases) {
+        Sandbox box;
+        box.WriteFile("c/quibview.cfg", c.file);
+        e2e::Run run = box.Start("quibview", "idle\nscreen @/s.txt\n");
+        EXPECT_EQ(run.status, 3) << run.stderrText;
+        auto screen = box.ScreenLines("s.txt");
+        ASSERT_EQ(screen.size(), 25u);
+        EXPECT_EQ(RTrim(screen[24]).substr(0, std::string(c.status).size()), c.status) << c.file;
+        EXPECT_EQ(box.ReadFile("c/quibview.cfg"), c.file) << "read only, never rewritten";
+    }
+}
+
+TEST(QuibviewRun, ListsDirectoriesThenFilesThenDrives)
+{
+    Sandbox box;
+    std::filesystem::create_directories(box.DriveC() / "zdir");
+    std::filesystem::create_directories(box.DriveC() / "adir");
+    box.WriteFile("c/b.ans", "plain");
+    box.WriteFile("c/a.txt", "hello");
+    box.WriteFile("c/.hidden", "secret");
+    box.WriteFile("c/quibview.cfg", kDefaultConfig);
+    // ADIR ZDIR A.TXT B.ANS QUIBVIEW.CFG A: B: C: (drive C alone is mapped).
+    e2e::Run run = box.Start("quibview",
+                             "idle\nscreen @/s1.txt\nkey PgDn\nidle\nscreen @/s2.txt\n"
+                             "key Home\nkey End\nidle\nscreen @/s3.txt\n"
+                             "key PgUp\nkey PgUp\nidle\nscreen @/s4.txt\n");
+    ASSERT_EQ(run.status, 3) << run.stderrText;
+    auto s1 = box.ScreenLines("s1.txt");
+    EXPECT_EQ(ListLine(s1, 20), "ADIR              dir");
+    EXPECT_EQ(ListLine(s1, 21), "ZDIR              dir");
+    EXPECT_EQ(ListLine(s1, 22), "A.TXT");
+    // PgDn near the end puts the selection on the last entry, at the window's top.
+    auto s2 = box.ScreenLines("s2.txt");
+    EXPECT_EQ(ListLine(s2, 20), "C:                drive");
+    EXPECT_EQ(ListLine(s2, 21), "");
+    auto s3 = box.ScreenLines("s3.txt");
+    EXPECT_EQ(ListLine(s3, 20), "A:                drive");
+    EXPECT_EQ(ListLine(s3, 21), "B:                drive");
+    EXPECT_EQ(ListLine(s3, 22), "C:                drive");
+    // PgUp twice from the end stops on the first entry.
+    auto s4 = box.ScreenLines("s4.txt");
+    EXPECT_EQ(ListLine(s4, 20), "ADIR              dir");
+}
+
+TEST(QuibviewRun, SauceTitleAndAuthorAreCut)
+{
+    Sandbox box;
+    box.WriteFile("c/b.ans",
+                  std::string(200, 'x') + Sauce("A title that runs well past twenty-seven",
+                                                "An artist of twenty!"));
+    box.WriteFile("c/quibview.cfg", kDefaultConfig);
+    e2e::Run run = box.Start("quibview", "idle\nscreen @/s.txt\n");
+    ASSERT_EQ(run.status, 3) << run.stderrText;
+    EXPECT_EQ(ListLine(box.ScreenLines("s.txt"), 20),
+              "B.ANS             A title that runs well pastAn artist of twenty");
+}
+
+TEST(QuibviewRun, EnterGoesIntoADirectoryAndTwoDotsComeBack)
+{
+    Sandbox box;
+    box.WriteFile("c/art/pic.ans", "hi");
+    box.WriteFile("c/quibview.cfg", kDefaultConfig);
+    e2e::Run run = box.Start("quibview",
+                             "idle\nkey Enter\nidle\nscreen @/in.txt\nstate @/in.json\n"
+                             "key Enter\nidle\nscreen @/out.txt\nstate @/out.json\n");
+    ASSERT_EQ(run.status, 3) << run.stderrText;
+    auto in = box.ScreenLines("in.txt");
+    EXPECT_EQ(ListLine(in, 20), "..                dir");
+    EXPECT_EQ(ListLine(in, 21), "PIC.ANS");
+    EXPECT_NE(box.ReadFile("in.json").find(R"("C:\\ART")"), std::string::npos);
+    EXPECT_EQ(ListLine(box.ScreenLines("out.txt"), 20), "ART               dir");
+    EXPECT_NE(box.ReadFile("out.json").find(R"("cwd": "C:\\")"), std::string::npos)
+        << box.ReadFile("out.json");
+}
+
+TEST(QuibviewRun, DeleteRemovesOnlyTheConfirmedFile)
+{
+    struct Case {
+        const char* keys;
+        bool deleted;
+    } cases[] = {
+        {"key Del\nidle\nkey Enter\n", false},                      // the answer starts at no
+        {"key Del\nidle\nkey Right\nkey Enter\n", true},            // flipped to yes
+        {"key Del\nidle\nkey Esc\nkey Left\nkey Left\nkey Enter\n", false},  // Esc does not end it
+    };
+    for (const auto& c : cases) {
+        Sandbox box;
+        box.WriteFile("c/quibview.cfg", kDefaultConfig);
+        box.WriteFile("c/doomed.ans", "bye");
+        // DOOMED.ANS is first; QUIBVIEW.CFG second.
+        e2e::Run run = box.Start("quibview", std::string("idle\n") + c.keys + "idle\n");
+        EXPECT_EQ(run.status, 3) << run.stderrText;
+        EXPECT_EQ(!box.Exists("c/doomed.ans"), c.deleted) << c.keys;
+        EXPECT_TRUE(box.Exists("c/quibview.cfg")) << c.keys;
+    }
+}
+
+TEST(QuibviewRun, DelOnADirectoryDoesNothing)
+{
+    Sandbox box;
+    box.WriteFile("c/quibview.cfg", kDefaultConfig);
+    std::filesystem::create_directories(box.DriveC() / "keep");
+    e2e::Run run = box.Start("quibview", "idle\nkey Del\nkey Right\nkey Enter\nidle\n");
+    EXPECT_EQ(run.status, 3) << run.stderrText;
+    EXPECT_TRUE(std::filesystem::is_directory(box.DriveC() / "keep"));
+}
+
+TEST(QuibviewRun, FileMaskDialogKeepsStarDotAndThreeCharacters)
+{
+    struct Case {
+        const char* typed;
+        const char* firstFile;
+    } cases[] = {
+        {"type ANS\n", "PIC.ANS"},
+        {"type ans\n", "PIC.ANS"},
+        {"", "NOTE.TXT"},
+        {"key Space\n", "NOTE.TXT"},
+    };
+    for (const auto& c : cases) {
+        Sandbox box;
+        box.WriteFile("c/quibview.cfg", kDefaultConfig);
+        box.WriteFile("c/pic.ans", "x");
+        box.WriteFile("c/note.txt", "x");
+        e2e::Run run = box.Start("quibview", std::string("idle\nkey F7\nidle\n") + c.typed +
+                                                 "key Enter\nidle\nscreen @/s.txt\n");
+        EXPECT_EQ(run.status, 3) << run.stderrText;
+        EXPECT_EQ(ListLine(box.ScreenLines("s.txt"), 20), c.firstFile) << c.typed;
+    }
+}
+
+TEST(QuibviewRun, HelpSlidesInAndOut)
+{
+    Sandbox box;
+    box.WriteFile("c/quibview.cfg", kDefaultConfig);
+    e2e::Run run = box.Start("quibview",
+                             "idle\nkey F1\nidle\nscreen @/help.txt\nkey Space\nidle\n"
+                             "screen @/back.txt\n");
+    ASSERT_EQ(run.status, 3) << run.stderrText;
+    auto help = box.ScreenLines("help.txt");
+    ASSERT_EQ(help.size(), 25u);
+    EXPECT_NE(help[0].find("quib view help commands"), std::string::npos) << help[0];
+    auto back = box.ScreenLines("back.txt");
+    EXPECT_EQ(back[0].find("quib view help commands"), std::string::npos);
+    EXPECT_EQ(ListLine(back, 20), "QUIBVIEW.CFG");
+    EXPECT_EQ(RTrim(back[24]).substr(0, 9), "f1: help ");
+}
+
+TEST(QuibviewRun, AFailedDriveChangeReturnsToTheStartDirectory)
+{
+    Sandbox box;
+    box.WriteFile("c/quibview.cfg", kDefaultConfig);
+    std::filesystem::create_directories(box.DriveC() / "sub");
+    // List in C:\SUB: "..", A:, B:, C:. A: is not mapped.
+    e2e::Run run = box.Start("quibview", "idle\nkey Down\nkey Enter\nidle\nstate @/s.json\n",
+                             "c/sub");
+    ASSERT_EQ(run.status, 3) << run.stderrText;
+    EXPECT_NE(box.ReadFile("s.json").find(R"("C:\\SUB")"), std::string::npos)
+        << box.ReadFile("s.json");
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 #include "program_run.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -85,6 +87,12 @@ Run Sandbox::Start(const std::string& program, const std::string& script,
         setenv("QUIB_DISPLAY", "headless", 1);
         setenv("QUIB_SCRIPT", scriptPath.c_str(), 1);
         setenv("QUIB_DRIVES", driveMap.c_str(), 1);
+        if (fileSizeLimit_ >= 0) {
+            // Writes past the limit then fail with EFBIG instead of a signal.
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{static_cast<rlim_t>(fileSizeLimit_), static_cast<rlim_t>(fileSizeLimit_)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
         for (const std::string& e : extraEnv) {
             putenv(strdup(e.c_str()));
         }

@@ -33,6 +33,10 @@ public:
               const std::string& startFolder = "", const std::string& drives = "",
               const std::vector<std::string>& extraEnv = {}) const;
 
+    // Files the program writes may grow to this many bytes at most (a full
+    // disk); -1 for no limit.
+    void SetFileSizeLimit(long bytes) { fileSizeLimit_ = bytes; }
+
     // A `screen` dump read back as its lines.
     std::vector<std::string> ScreenLines(const std::string& dumpName) const;
     // A `vram` dump: the attribute of the cell at 1-based column and row.
@@ -40,6 +44,7 @@ public:
 
 private:
     std::filesystem::path root_;
+    long fileSizeLimit_ = -1;
 };
 
 std::filesystem::path ProgramPath(const std::string& program);

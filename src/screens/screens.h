@@ -18,6 +18,6 @@ extern const CrunchedScreen AppTitleScreen;
 extern const CrunchedScreen AppFormScreen;
 extern const CrunchedScreen AppClosingScreen;
 
-constexpr uint16_t kScreenTopLeft = 0x0000;   // row 0, column 0
-constexpr uint16_t kScreenBoxOffset = 0x0204; // row 3, column 18: the two dialog boxes
-constexpr uint16_t kScreenBelowPage = 0x0F00; // row 24: help and browser before they slide up
+constexpr uint16_t kScreenTopLeft   = 0x0000;  // row 0, column 0
+constexpr uint16_t kScreenBoxOffset = 0x0204;  // row 3, column 18: the two dialog boxes
+constexpr uint16_t kScreenBelowPage = 0x0F00;  // row 24: help and browser before they slide up

@@ -38,6 +38,9 @@ constexpr uint64_t kFramePeriodNs = 14285714;  // 1e9 / 70
 constexpr uint64_t kRetraceNs = 1300000;       // about 2 of 31.5 kHz lines ... kept visible to polling
 uint64_t PcFrames();
 
+// The PC speaker: a square wave of this frequency until the next call; 0 silences it.
+void PcSpeakerTone(unsigned hz);
+
 // Processor probe answers: how the push of SP, the flags bits 12-15 and the
 // alignment-check flag behave. Class 4 (80486 or later) after power-on.
 enum class CpuModel { Cpu8086 = 1, Cpu80286 = 2, Cpu80386 = 3, Cpu80486 = 4 };

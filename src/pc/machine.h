@@ -1,10 +1,10 @@
 #pragma once
 
+#include "host/host.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
-
-#include "host/host.h"
 
 // Power, the clock and the answers of the machine to start-up probes.
 namespace pc {
@@ -13,10 +13,17 @@ constexpr uint8_t kDosVersionMajor = 6;
 constexpr uint8_t kDosVersionMinor = 22;
 
 struct PowerOnOptions {
-    std::string drives;         // QUIB_DRIVES syntax; empty: the default map
-    std::string startFolder;    // host working directory at start; empty: getcwd
-    std::string homeFolder;     // empty: $HOME
+    std::string drives;       // QUIB_DRIVES syntax; empty: the default map
+    std::string startFolder;  // host working directory at start; empty: getcwd
+    std::string homeFolder;   // empty: $HOME
 };
+
+// Memory map: 0000h-003Fh interrupt vectors (unused), 0040h the BIOS data
+// area, 0800h-17FFh the program's static data (MemReserveData), 1800h-9FFFh
+// free for the DOS memory arena, B000h monochrome and B800h colour text
+// memory (64 KiB, up to B800:FFFF).
+constexpr uint16_t kDosArenaFirstSegment = 0x1800;
+constexpr uint16_t kDosArenaEndSegment   = 0xA000;  // one past the last paragraph
 
 // Resets memory, the BIOS data area, the VGA (mode 3, standard DAC and
 // attribute palette), the keyboard and the DOS kernel, and attaches the host.
@@ -24,6 +31,7 @@ struct PowerOnOptions {
 // warnings (a mapped folder that does not exist) go to `warning`.
 bool PcPowerOn(host::Host& host, const PowerOnOptions& options, std::string& error,
                std::string& warning);
+// Power-on may run again at any time (each test starts a fresh machine).
 void PcPowerOff();
 host::Host& PcHost();
 
@@ -35,7 +43,10 @@ void PcSleepUntil(uint64_t deadlineUs, host::WaitReason reason);
 
 // Display timing: 70 Hz, the vertical retrace at the end of each frame.
 constexpr uint64_t kFramePeriodNs = 14285714;  // 1e9 / 70
-constexpr uint64_t kRetraceNs = 1300000;       // about 2 of 31.5 kHz lines ... kept visible to polling
+// A real VGA raises the retrace bit for the two lines of its sync pulse
+// (64 us); it stays up for 1.3 ms here, so that a host that wakes late from
+// its sleep to the beginning of a retrace still wakes inside it.
+constexpr uint64_t kRetraceNs = 1300000;
 uint64_t PcFrames();
 
 // The PC speaker: a square wave of this frequency until the next call; 0 silences it.

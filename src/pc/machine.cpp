@@ -1,0 +1,136 @@
+#include "pc/machine.h"
+
+#include "pc/bios_keyboard.h"
+#include "pc/bios_video.h"
+#include "pc/clock.h"
+#include "pc/machine_internal.h"
+#include "pc/memory.h"
+#include "pc/vga_attribute.h"
+#include "pc/vga_crtc.h"
+#include "pc/vga_dac.h"
+
+#include <cstring>
+#include <utility>
+
+#if __has_include("pc/dos_kernel.h")
+#include "pc/dos_kernel.h"
+#define QUIB_HAVE_DOS_KERNEL 1
+#endif
+
+namespace pc {
+namespace {
+
+// Stands in before power-on and after power-off: a clock that jumps to every
+// deadline, no keys, no display.
+class NoHost : public host::Host {
+  public:
+    void Attach(const host::Display*) override {}
+    uint64_t NowUs() override
+    {
+        return nowUs_;
+    }
+    void WaitUntil(uint64_t deadlineUs, host::WaitReason) override
+    {
+        if (deadlineUs != host::kNoDeadline && deadlineUs > nowUs_) {
+            nowUs_ = deadlineUs;
+        }
+    }
+    bool TakeKey(uint16_t&) override
+    {
+        return false;
+    }
+    void Present() override {}
+    void Tone(unsigned) override {}
+    int RunChild(const host::ChildSpec&) override
+    {
+        return -1;
+    }
+
+  private:
+    uint64_t nowUs_ = 0;
+};
+
+struct MachineState {
+    host::Display display{};
+    host::Host* host = nullptr;
+    MultiplexAnswer multiplex;
+};
+
+MachineState g;
+NoHost noHost;
+
+}  // namespace
+
+host::Display& PcDisplayState()
+{
+    return g.display;
+}
+
+bool PcPowerOn(host::Host& host, const PowerOnOptions& options, std::string& error,
+               std::string& warning)
+{
+    error.clear();
+    warning.clear();
+    if (g.host != nullptr) {
+        PcPowerOff();
+    }
+    g.display   = host::Display{};
+    g.host      = &host;
+    g.multiplex = nullptr;
+    MemPowerOn();
+    g.display.textMemory = MemColourText();
+    g.display.biosData   = MemBiosData();
+    std::strcpy(g.display.cwd, "C:\\");
+    CrtcPowerOn();
+    AttrPowerOn();
+    DacPowerOn();
+    KbdPowerOn();
+    VideoPowerOn();
+    ClockPowerOn();
+    PcSetCpuModel(CpuModel::Cpu80486);
+#ifdef QUIB_HAVE_DOS_KERNEL
+    if (!DosKernelPowerOn(options, error, warning)) {
+        g.host = nullptr;
+        return false;
+    }
+#else
+    (void)options;
+#endif
+    host.Attach(&g.display);
+    return true;
+}
+
+void PcPowerOff()
+{
+    if (g.host == nullptr) {
+        return;
+    }
+#ifdef QUIB_HAVE_DOS_KERNEL
+    DosKernelPowerOff();
+#endif
+    g.host->Attach(nullptr);
+    g.host      = nullptr;
+    g.multiplex = nullptr;
+}
+
+bool PcPoweredOn()
+{
+    return g.host != nullptr;
+}
+
+host::Host& PcHost()
+{
+    return g.host != nullptr ? *g.host : noHost;
+}
+
+void PcSetMultiplexAnswer(MultiplexAnswer answer)
+{
+    g.multiplex = std::move(answer);
+}
+
+uint16_t PcMultiplex(uint16_t ax)
+{
+    return g.multiplex ? g.multiplex(ax) : ax;
+}
+
+}  // namespace pc

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "host/display.h"
+
+// Internal to the PC layer (and the DOS kernel beside it in src/pc).
+namespace pc {
+
+// The display the PC keeps current for the host. The DOS kernel writes `cwd`
+// here whenever the current drive or directory changes.
+host::Display& PcDisplayState();
+
+// False before PcPowerOn and after PcPowerOff.
+bool PcPoweredOn();
+
+// Interrupt 2Fh: the installed answer, or AX unchanged.
+uint16_t PcMultiplex(uint16_t ax);
+
+// Power-on steps of the PC's modules, in the order PcPowerOn runs them.
+void MemPowerOn();
+// The colour text segment for the BIOS's own block operations.
+uint8_t* MemColourTextForWrite();
+
+}  // namespace pc

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <string>
-
 #include "pc/interrupts.h"
 #include "pc/machine.h"
+
+#include <string>
 
 // The DOS kernel of the PC: drives mapped onto host folders, 8.3 names,
 // handles, searches, memory blocks, the environment and program start,

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+// Host folders as DOS sees them: entries with their 8.3 names, attributes,
+// sizes and time stamps.
+namespace pc {
+
+constexpr uint8_t kDosAttrReadOnly  = 0x01;
+constexpr uint8_t kDosAttrHidden    = 0x02;
+constexpr uint8_t kDosAttrSystem    = 0x04;
+constexpr uint8_t kDosAttrVolume    = 0x08;
+constexpr uint8_t kDosAttrDirectory = 0x10;
+constexpr uint8_t kDosAttrArchive   = 0x20;
+
+// DOS error codes, as INT 21h returns them in AX with the carry set.
+constexpr uint16_t kDosErrInvalidFunction  = 1;
+constexpr uint16_t kDosErrFileNotFound     = 2;
+constexpr uint16_t kDosErrPathNotFound     = 3;
+constexpr uint16_t kDosErrTooManyOpenFiles = 4;
+constexpr uint16_t kDosErrAccessDenied     = 5;
+constexpr uint16_t kDosErrInvalidHandle    = 6;
+constexpr uint16_t kDosErrArenaTrashed     = 7;
+constexpr uint16_t kDosErrNotEnoughMemory  = 8;
+constexpr uint16_t kDosErrInvalidBlock     = 9;
+constexpr uint16_t kDosErrBadFormat        = 11;
+constexpr uint16_t kDosErrInvalidAccess    = 12;
+constexpr uint16_t kDosErrInvalidDrive     = 15;
+constexpr uint16_t kDosErrCurrentDirectory = 16;
+constexpr uint16_t kDosErrNotSameDevice    = 17;
+constexpr uint16_t kDosErrNoMoreFiles      = 18;
+constexpr uint16_t kDosErrWriteFault       = 29;
+
+struct DosEntry {
+    std::string hostName;
+    std::string dosName;  // 8.3, upper case, unique in its folder
+    uint8_t attr  = 0;
+    uint32_t size = 0;  // clamped to 32 bits
+    uint16_t time = 0;  // DOS packed time and date of the last change
+    uint16_t date = 0;
+};
+
+// The attribute byte of an entry from its (followed) status: 10h directory,
+// 20h regular file, 04h anything else; 02h for a name that begins with a dot;
+// 01h when the user may not write it (no write permission bit at all, or
+// the host refuses writing, as on a read-only mount).
+uint8_t DosAttributesOf(const std::string& path, const std::string& hostName,
+                        const struct stat& st);
+
+// DOS packed time (hour << 11 | minute << 5 | second / 2) and date
+// ((year - 1980) << 9 | month << 5 | day) in local time, clamped to the
+// years DOS can hold (1980 to 2107).
+void DosPackTime(time_t when, uint16_t& time, uint16_t& date);
+
+// Every entry of a host folder except "." and "..", sorted by host name,
+// with DOS names assigned; broken links and entries whose status cannot be
+// read are left out. 0, or 3 when the folder cannot be read.
+uint16_t DosListFolder(const std::string& folder, std::vector<DosEntry>& entries);
+
+}  // namespace pc

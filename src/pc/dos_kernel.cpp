@@ -1,0 +1,279 @@
+#include "pc/dos_kernel.h"
+
+#include "pc/dos_arena.h"
+#include "pc/dos_file_ops.h"
+#include "pc/dos_handles.h"
+#include "pc/dos_paths.h"
+#include "pc/dos_process.h"
+#include "pc/dos_search.h"
+#include "pc/memory.h"
+
+#include <algorithm>
+#include <sys/statvfs.h>
+
+namespace pc {
+namespace {
+
+constexpr size_t kMaxPathBytes = 256;  // a name buffer of the programs
+constexpr uint8_t kLastDrive   = 26;   // drives A: to Z: may be mapped
+
+struct KernelState {
+    FarPtr dta;
+};
+
+KernelState g;
+
+// Reads the zero-terminated name at DS:DX; false when it has no end within
+// the bytes a DOS path may take.
+bool ReadPath(uint16_t segment, uint16_t offset, std::string& path)
+{
+    path.clear();
+    for (size_t i = 0; i < kMaxPathBytes; i++) {
+        uint8_t c = MemReadByte(segment, static_cast<uint16_t>(offset + i));
+        if (c == 0) {
+            return true;
+        }
+        path += static_cast<char>(c);
+    }
+    return false;
+}
+
+void Succeed(Registers& regs)
+{
+    regs.carry = false;
+}
+
+void Fail(Registers& regs, uint16_t error)
+{
+    regs.carry = true;
+    regs.ax    = error;
+}
+
+void Finish(Registers& regs, uint16_t error)
+{
+    if (error != 0) {
+        Fail(regs, error);
+    } else {
+        Succeed(regs);
+    }
+}
+
+// A drive number as 0 = current, 1 = A:, as 36h and 47h take it.
+int DriveFromNumber(uint8_t number)
+{
+    return number == 0 ? DosCurrentDrive() : number - 1;
+}
+
+// 36h: 512-byte sectors, clusters of up to 128 of them, counts cut to 16
+// bits; a present drive always has at least one cluster, so that it shows
+// as present to a size probe.
+void DiskFree(Registers& regs)
+{
+    int drive = DriveFromNumber(regs.dl());
+    if (!DosDrivePresent(drive)) {
+        regs.ax = 0xFFFF;
+        return;
+    }
+    uint64_t total    = 0;
+    uint64_t free     = 0;
+    struct statvfs fs = {};
+    if (statvfs(DosHostFolder(drive, {}).c_str(), &fs) == 0) {
+        total = uint64_t{fs.f_blocks} * fs.f_frsize;
+        free  = uint64_t{fs.f_bavail} * fs.f_frsize;
+    }
+    constexpr uint64_t kSector = 512;
+    uint64_t perCluster        = 1;
+    while (perCluster < 128 && total / (kSector * perCluster) > 0xFFFF) {
+        perCluster *= 2;
+    }
+    uint64_t clusterBytes = kSector * perCluster;
+    uint64_t clusters     = std::clamp<uint64_t>(total / clusterBytes, 1, 0xFFFF);
+    uint64_t freeClusters = std::min<uint64_t>(free / clusterBytes, clusters);
+    regs.ax               = static_cast<uint16_t>(perCluster);
+    regs.bx               = static_cast<uint16_t>(freeClusters);
+    regs.cx               = static_cast<uint16_t>(kSector);
+    regs.dx               = static_cast<uint16_t>(clusters);
+}
+
+void CurrentDirectory(Registers& regs)
+{
+    int drive = DriveFromNumber(regs.dl());
+    if (!DosDrivePresent(drive)) {
+        Fail(regs, kDosErrInvalidDrive);
+        return;
+    }
+    std::string text = DosDirectoryText(drive);
+    MemWrite({regs.ds, regs.si}, text.data(), static_cast<uint16_t>(text.size()));
+    MemWriteByte(regs.ds, static_cast<uint16_t>(regs.si + text.size()), 0);
+    regs.ax = 0x0100;  // as DOS leaves it
+    Succeed(regs);
+}
+
+// Functions that take a name at DS:DX.
+bool PathFunction(Registers& regs)
+{
+    std::string path;
+    uint8_t function = regs.ah();
+    bool named = function == 0x39 || function == 0x3A || function == 0x3B || function == 0x3C ||
+                 function == 0x3D || function == 0x41 || function == 0x43 || function == 0x4B ||
+                 function == 0x4E || function == 0x56;
+    if (!named) {
+        return false;
+    }
+    if (!ReadPath(regs.ds, regs.dx, path)) {
+        Fail(regs, kDosErrPathNotFound);
+        return true;
+    }
+    uint16_t handle = 0;
+    switch (function) {
+    case 0x39: Finish(regs, DosMakeDirectory(path)); break;
+    case 0x3A: Finish(regs, DosRemoveDirectory(path)); break;
+    case 0x3B: Finish(regs, DosChangeDirectory(path)); break;
+    case 0x3C:  // CX attributes; AX the handle
+        Finish(regs, DosCreateFile(path, regs.cx, handle));
+        if (!regs.carry) {
+            regs.ax = handle;
+        }
+        break;
+    case 0x3D:  // AL access mode; AX the handle
+        Finish(regs, DosOpenFile(path, regs.al(), handle));
+        if (!regs.carry) {
+            regs.ax = handle;
+        }
+        break;
+    case 0x41: Finish(regs, DosDeleteFile(path)); break;
+    case 0x43:  // AL 0 get into CX, 1 set from CX
+        if (regs.al() == 0) {
+            uint16_t attributes = 0;
+            Finish(regs, DosGetAttributes(path, attributes));
+            if (!regs.carry) {
+                regs.cx = attributes;
+            }
+        } else if (regs.al() == 1) {
+            Finish(regs, DosSetAttributes(path, regs.cx));
+        } else {
+            Fail(regs, kDosErrInvalidFunction);
+        }
+        break;
+    case 0x4B:  // AL 0 load and run; ES:BX the parameter block
+        if (regs.al() != 0) {
+            Fail(regs, kDosErrInvalidFunction);
+        } else {
+            Finish(regs, DosExecProgram(path, {regs.es, regs.bx}));
+        }
+        break;
+    case 0x4E: Finish(regs, DosFindFirst(path, regs.cl(), g.dta)); break;
+    case 0x56: {  // ES:DI the new name
+        std::string to;
+        if (!ReadPath(regs.es, regs.di, to)) {
+            Fail(regs, kDosErrPathNotFound);
+        } else {
+            Finish(regs, DosRenameFile(path, to));
+        }
+        break;
+    }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool DosKernelPowerOn(const PowerOnOptions& options, std::string& error, std::string& warning)
+{
+    g = KernelState{};
+    DosHandlesPowerOn();
+    DosSearchPowerOn();
+    DosArenaPowerOn();
+    if (!DosPathsPowerOn(options, error, warning)) {
+        return false;
+    }
+    if (!DosProcessPowerOn()) {
+        error = "no room for the DOS environment";
+        return false;
+    }
+    g.dta = {DosPsp(), 0x80};
+    return true;
+}
+
+void DosKernelPowerOff()
+{
+    DosHandlesPowerOff();
+    DosSearchPowerOn();
+    DosPathsPowerOff();
+    g = KernelState{};
+}
+
+void DosInt21(Registers& regs)
+{
+    if (PathFunction(regs)) {
+        return;
+    }
+    uint16_t value    = 0;
+    uint32_t position = 0;
+    switch (regs.ah()) {
+    case 0x0E:  // DL drive (0 = A:); AL the number of drive letters
+        DosSelectDrive(regs.dl());
+        regs.SetAl(kLastDrive);
+        break;
+    case 0x19: regs.SetAl(static_cast<uint8_t>(DosCurrentDrive())); break;
+    case 0x1A: g.dta = {regs.ds, regs.dx}; break;
+    case 0x2F:
+        regs.es = g.dta.segment;
+        regs.bx = g.dta.offset;
+        break;
+    case 0x30:  // AL major, AH minor; BH OEM, BL:CX serial
+        regs.ax = static_cast<uint16_t>(kDosVersionMajor | (kDosVersionMinor << 8));
+        regs.bx = 0;
+        regs.cx = 0;
+        break;
+    case 0x36: DiskFree(regs); break;
+    case 0x3E: Finish(regs, DosCloseFile(regs.bx)); break;
+    case 0x3F:  // BX handle, CX count, DS:DX buffer; AX bytes read
+        Finish(regs, DosReadFile(regs.bx, {regs.ds, regs.dx}, regs.cx, value));
+        if (!regs.carry) {
+            regs.ax = value;
+        }
+        break;
+    case 0x40:  // BX handle, CX count (0 truncates), DS:DX buffer; AX bytes written
+        Finish(regs, DosWriteFile(regs.bx, {regs.ds, regs.dx}, regs.cx, value));
+        if (!regs.carry) {
+            regs.ax = value;
+        }
+        break;
+    case 0x42:  // AL origin, BX handle, CX:DX offset; DX:AX the new position
+        Finish(regs, DosSeekFile(regs.bx, regs.al(),
+                                 (static_cast<uint32_t>(regs.cx) << 16) | regs.dx, position));
+        if (!regs.carry) {
+            regs.ax = static_cast<uint16_t>(position);
+            regs.dx = static_cast<uint16_t>(position >> 16);
+        }
+        break;
+    case 0x47: CurrentDirectory(regs); break;
+    case 0x48: {  // BX paragraphs; AX the segment, or BX the largest block
+        uint16_t largest = 0;
+        Finish(regs, DosAllocate(regs.bx, value, largest));
+        if (regs.carry) {
+            regs.bx = largest;
+        } else {
+            regs.ax = value;
+        }
+        break;
+    }
+    case 0x49: Finish(regs, DosFree(regs.es)); break;
+    case 0x4A: {  // ES block, BX new size; BX the most it can have
+        uint16_t largest = 0;
+        Finish(regs, DosResize(regs.es, regs.bx, largest));
+        if (regs.carry) {
+            regs.bx = largest;
+        }
+        break;
+    }
+    case 0x4D: regs.ax = DosChildReturnCode(); break;  // AH 0: ended normally
+    case 0x4F: Finish(regs, DosFindNext(g.dta)); break;
+    case 0x51:
+    case 0x62: regs.bx = DosPsp(); break;
+    default: break;  // unknown functions leave the registers as they were
+    }
+}
+
+}  // namespace pc

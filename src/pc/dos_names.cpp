@@ -1,0 +1,251 @@
+#include "pc/dos_names.h"
+
+#include <set>
+
+namespace pc {
+namespace {
+
+constexpr size_t kBaseChars = 8;
+constexpr size_t kExtChars  = 3;
+
+// Characters DOS accepts in a name besides letters and digits.
+constexpr std::string_view kNamePunctuation = "!#$%&'()-@^_`{}~";
+
+char UpperChar(char c)
+{
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool IsNameChar(char c)
+{
+    unsigned char u = static_cast<unsigned char>(c);
+    if (u >= 0x80) {
+        return false;  // non-ASCII host names get an alias
+    }
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+        return true;
+    }
+    return kNamePunctuation.find(c) != std::string_view::npos;
+}
+
+bool AllNameChars(std::string_view s)
+{
+    for (char c : s) {
+        if (!IsNameChar(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Splits at the one dot a DOS name may have; false for a second dot.
+bool SplitName(std::string_view name, std::string_view& base, std::string_view& ext)
+{
+    size_t dot = name.find('.');
+    if (dot == std::string_view::npos) {
+        base = name;
+        ext  = {};
+        return true;
+    }
+    base = name.substr(0, dot);
+    ext  = name.substr(dot + 1);
+    return ext.find('.') == std::string_view::npos;
+}
+
+// The parts of a name a program passes: cut to 8.3 as DOS cuts them; a
+// trailing dot means an empty extension. False when it is no DOS name.
+bool CutProgramName(std::string_view name, std::string& out)
+{
+    std::string_view base;
+    std::string_view ext;
+    if (name.empty() || name == "." || name == ".." || !SplitName(name, base, ext) ||
+        base.empty() || !AllNameChars(base) || !AllNameChars(ext)) {
+        return false;
+    }
+    out.assign(base.substr(0, kBaseChars));
+    if (!ext.empty()) {
+        out += '.';
+        out.append(ext.substr(0, kExtChars));
+    }
+    return true;
+}
+
+// Alias characters: letters upper-cased, name characters kept, blanks and
+// dots dropped, anything else (control bytes, escapes, non-ASCII) as "_".
+std::string AliasChars(std::string_view s)
+{
+    std::string out;
+    for (char c : s) {
+        if (c == ' ' || c == '.') {
+            continue;
+        }
+        out += IsNameChar(c) ? UpperChar(c) : '_';
+    }
+    return out;
+}
+
+std::string MakeAlias(std::string_view hostName, unsigned n)
+{
+    while (!hostName.empty() && hostName.front() == '.') {
+        hostName.remove_prefix(1);
+    }
+    size_t dot       = hostName.rfind('.');
+    std::string base = AliasChars(hostName.substr(0, dot));
+    std::string ext =
+        dot == std::string_view::npos ? std::string() : AliasChars(hostName.substr(dot + 1));
+    if (base.empty()) {
+        base = "_";
+    }
+    std::string tail  = "~" + std::to_string(n);
+    size_t keep       = kBaseChars - tail.size();
+    std::string alias = base.substr(0, keep) + tail;
+    if (!ext.empty()) {
+        alias += '.';
+        alias += ext.substr(0, kExtChars);
+    }
+    return alias;
+}
+
+void FillFcbPart(std::string_view part, char* out, size_t width)
+{
+    size_t pos = 0;
+    for (char c : part) {
+        if (pos >= width) {
+            break;
+        }
+        if (c == '*') {
+            while (pos < width) {
+                out[pos++] = '?';
+            }
+            break;
+        }
+        out[pos++] = UpperChar(c);
+    }
+}
+
+}  // namespace
+
+std::string DosUpper(std::string_view name)
+{
+    std::string out(name);
+    for (char& c : out) {
+        c = UpperChar(c);
+    }
+    return out;
+}
+
+bool DosIsValidShortName(std::string_view name)
+{
+    std::string_view base;
+    std::string_view ext;
+    if (!SplitName(name, base, ext)) {
+        return false;
+    }
+    bool dotted = name.find('.') != std::string_view::npos;
+    return !base.empty() && base.size() <= kBaseChars && ext.size() <= kExtChars &&
+           (!dotted || !ext.empty()) && AllNameChars(base) && AllNameChars(ext);
+}
+
+std::vector<std::string> DosAssignNames(std::span<const std::string> hostNames)
+{
+    std::vector<std::string> names(hostNames.size());
+    std::set<std::string> taken;
+    for (size_t i = 0; i < hostNames.size(); i++) {
+        if (DosIsValidShortName(hostNames[i])) {
+            std::string upper = DosUpper(hostNames[i]);
+            if (taken.insert(upper).second) {
+                names[i] = upper;
+            }
+        }
+    }
+    for (size_t i = 0; i < hostNames.size(); i++) {
+        if (!names[i].empty()) {
+            continue;
+        }
+        for (unsigned n = 1;; n++) {
+            std::string alias = MakeAlias(hostNames[i], n);
+            if (taken.insert(alias).second) {
+                names[i] = alias;
+                break;
+            }
+        }
+    }
+    return names;
+}
+
+std::string DosCreationName(std::string_view name)
+{
+    if (!name.empty() && name.back() == '.' && name != "." && name != "..") {
+        name.remove_suffix(1);
+    }
+    std::string out;
+    if (!CutProgramName(name, out)) {
+        return {};
+    }
+    return out;
+}
+
+std::string DosLookupName(std::string_view name)
+{
+    return DosUpper(DosCreationName(name));
+}
+
+FcbName DosMaskToFcb(std::string_view mask)
+{
+    FcbName fcb;
+    fcb.fill(' ');
+    if (mask == "." || mask == "..") {
+        for (size_t i = 0; i < mask.size(); i++) {
+            fcb[i] = '.';
+        }
+        return fcb;
+    }
+    size_t dot = mask.find('.');
+    FillFcbPart(mask.substr(0, dot), fcb.data(), kBaseChars);
+    if (dot != std::string_view::npos) {
+        std::string_view ext = mask.substr(dot + 1);
+        FillFcbPart(ext.substr(0, ext.find('.')), fcb.data() + kBaseChars, kExtChars);
+    }
+    return fcb;
+}
+
+FcbName DosNameToFcb(std::string_view name)
+{
+    FcbName fcb;
+    fcb.fill(' ');
+    if (name == "." || name == "..") {
+        for (size_t i = 0; i < name.size(); i++) {
+            fcb[i] = '.';
+        }
+        return fcb;
+    }
+    size_t dot            = name.find('.');
+    std::string_view base = name.substr(0, dot);
+    for (size_t i = 0; i < base.size() && i < kBaseChars; i++) {
+        fcb[i] = UpperChar(base[i]);
+    }
+    if (dot != std::string_view::npos) {
+        std::string_view ext = name.substr(dot + 1);
+        for (size_t i = 0; i < ext.size() && i < kExtChars; i++) {
+            fcb[kBaseChars + i] = UpperChar(ext[i]);
+        }
+    }
+    return fcb;
+}
+
+bool DosFcbMatches(const FcbName& mask, const FcbName& name)
+{
+    for (size_t i = 0; i < mask.size(); i++) {
+        if (mask[i] != '?' && mask[i] != name[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool DosHasWildcards(std::string_view mask)
+{
+    return mask.find_first_of("?*") != std::string_view::npos;
+}
+
+}  // namespace pc

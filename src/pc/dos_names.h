@@ -1,0 +1,51 @@
+#pragma once
+
+#include <array>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// 8.3 names as DOS shows them, made from host names: pure decisions, no
+// file system access, so that the rules are testable from tables.
+namespace pc {
+
+// Upper case of the ASCII letters only, as DOS folds names.
+std::string DosUpper(std::string_view name);
+
+// True for a name that is a valid 8.3 name as it stands: a base of 1 to 8
+// characters, at most one dot followed by 1 to 3 characters, each of them a
+// character DOS accepts in a name (no space, no control byte, no byte of 80h
+// or above, none of "*+,./:;<=>?[\]| and the double quote). Case is not
+// checked here; "." and ".." are not names.
+bool DosIsValidShortName(std::string_view name);
+
+// The DOS names of one folder's entries. `hostNames` must be sorted byte-wise
+// (the order makes the result stable: the same folder always gives the same
+// names). An entry whose upper-cased name is a valid 8.3 name keeps it,
+// unless an earlier entry already took that name; every other entry gets a
+// NAME~N.EXT alias that no other entry of the folder has.
+std::vector<std::string> DosAssignNames(std::span<const std::string> hostNames);
+
+// A name as DOS would store it when a program creates it: each part cut to
+// 8 and 3 characters, case kept. Empty when the name cannot be a DOS name
+// (wildcards, separators, control bytes, several dots, nothing before the dot).
+std::string DosCreationName(std::string_view name);
+
+// The name a look-up compares with the DOS names of a folder: upper case,
+// each part cut to 8 and 3 characters, as DOS treats a longer name. Empty
+// when the name cannot match any entry.
+std::string DosLookupName(std::string_view name);
+
+// A search mask in the 11-character blank-padded form DOS matches against
+// ("*.TXT" becomes "????????TXT"); "." and ".." keep their own forms.
+using FcbName = std::array<char, 11>;
+FcbName DosMaskToFcb(std::string_view mask);
+// The 11-character form of a DOS name ("README.TXT", ".", "..").
+FcbName DosNameToFcb(std::string_view name);
+// "?" matches any character, including the blank padding.
+bool DosFcbMatches(const FcbName& mask, const FcbName& name);
+// True when the mask holds "?" or "*".
+bool DosHasWildcards(std::string_view mask);
+
+}  // namespace pc

@@ -1,0 +1,354 @@
+#include "pc/dos_paths.h"
+
+#include "pc/dos_drive_map.h"
+#include "pc/dos_names.h"
+#include "pc/machine_internal.h"
+
+#include <array>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace pc {
+namespace {
+
+struct Drive {
+    bool present = false;
+    std::string folder;             // real host path of the root
+    std::vector<DosPathPart> dirs;  // current directory below the root
+};
+
+struct PathsState {
+    std::array<Drive, kDriveCount> drives{};
+    int current = 2;
+};
+
+PathsState g;
+
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+std::string RealFolder(const std::string& path)
+{
+    char buffer[PATH_MAX];
+    if (realpath(path.c_str(), buffer) == nullptr) {
+        return path;
+    }
+    return buffer;
+}
+
+bool IsFolder(const std::string& path)
+{
+    struct stat st = {};
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string JoinDos(const std::vector<DosPathPart>& dirs)
+{
+    std::string text;
+    for (const DosPathPart& p : dirs) {
+        if (!text.empty()) {
+            text += '\\';
+        }
+        text += p.dos;
+    }
+    return text;
+}
+
+size_t DosPathLength(const std::vector<DosPathPart>& dirs)
+{
+    return 3 + JoinDos(dirs).size();  // "C:\" and the folders
+}
+
+// The host working directory follows the DOS one, so that a child starts
+// where the program is; hosts show the DOS one.
+void SyncCurrentDirectory()
+{
+    const Drive& d = g.drives[static_cast<size_t>(g.current)];
+    if (chdir(DosHostFolder(g.current, d.dirs).c_str()) != 0) {
+        // The folder vanished under us; DOS calls on it fail on their own.
+    }
+    std::string text = std::string(1, static_cast<char>('A' + g.current)) + ":\\" + JoinDos(d.dirs);
+    host::Display& display = PcDisplayState();
+    size_t n               = std::min(text.size(), sizeof(display.cwd) - 1);
+    std::memcpy(display.cwd, text.data(), n);
+    display.cwd[n] = '\0';
+}
+
+// The DOS names of the host folders below a drive's root, from the
+// listings of their parents.
+std::vector<DosPathPart> NamePath(int drive, const std::vector<std::string>& hostParts)
+{
+    std::vector<DosPathPart> dirs;
+    std::vector<DosEntry> entries;
+    for (const std::string& host : hostParts) {
+        std::string dos;
+        if (DosListFolder(DosHostFolder(drive, dirs), entries) == 0) {
+            for (const DosEntry& e : entries) {
+                if (e.hostName == host) {
+                    dos = e.dosName;
+                }
+            }
+        }
+        if (dos.empty()) {
+            dos = DosUpper(host.substr(0, 8));
+        }
+        dirs.push_back({host, dos});
+    }
+    return dirs;
+}
+
+bool LookUp(const std::string& folder, std::string_view part, DosEntry& found)
+{
+    std::string wanted = DosLookupName(part);
+    if (wanted.empty()) {
+        return false;
+    }
+    std::vector<DosEntry> entries;
+    if (DosListFolder(folder, entries) != 0) {
+        return false;
+    }
+    for (DosEntry& e : entries) {
+        if (e.dosName == wanted) {
+            found = std::move(e);
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool DosPathsPowerOn(const PowerOnOptions& options, std::string& error, std::string& warning)
+{
+    g                 = PathsState{};
+    std::string start = options.startFolder;
+    if (start.empty()) {
+        char buffer[PATH_MAX];
+        start = getcwd(buffer, sizeof buffer) != nullptr ? buffer : "/";
+    }
+    start            = RealFolder(DosNormalizeFolder(start, "/"));
+    std::string home = options.homeFolder;
+    if (home.empty()) {
+        const char* env = std::getenv("HOME");
+        home            = env != nullptr ? env : "";
+    }
+    if (!home.empty()) {
+        home = RealFolder(DosNormalizeFolder(home, start));
+    }
+
+    DriveFolders folders;
+    if (options.drives.empty()) {
+        folders = DosDefaultDriveMap(start, home);
+    } else if (!DosParseDriveMap(options.drives, start, folders, error)) {
+        return false;
+    }
+    warning.clear();
+    DriveFolders present;
+    for (int d = 0; d < kDriveCount; d++) {
+        const std::string& folder = folders[static_cast<size_t>(d)];
+        if (folder.empty()) {
+            continue;
+        }
+        if (!IsFolder(folder)) {
+            if (!warning.empty()) {
+                warning += '\n';
+            }
+            warning += "drive " + std::string(1, static_cast<char>('A' + d)) +
+                       ": left out, folder \"" + folder + "\" does not exist";
+            continue;
+        }
+        Drive& drive                    = g.drives[static_cast<size_t>(d)];
+        drive.present                   = true;
+        drive.folder                    = RealFolder(folder);
+        present[static_cast<size_t>(d)] = drive.folder;
+    }
+
+    std::vector<std::string> below;
+    int startDrive = DosDeepestDrive(present, start, below);
+    if (startDrive >= 0) {
+        std::vector<DosPathPart> dirs = NamePath(startDrive, below);
+        if (DosPathLength(dirs) > static_cast<size_t>(kDosMaxPathText)) {
+            // Too deep for a DOS path: the start folder becomes C: itself.
+            Drive& c   = g.drives[2];
+            c.present  = true;
+            c.folder   = start;
+            startDrive = 2;
+        } else {
+            g.drives[static_cast<size_t>(startDrive)].dirs = std::move(dirs);
+        }
+        g.current = startDrive;
+    } else if (g.drives[2].present) {
+        g.current = 2;
+    } else {
+        g.current = -1;
+        for (int d = 0; d < kDriveCount && g.current < 0; d++) {
+            if (g.drives[static_cast<size_t>(d)].present) {
+                g.current = d;
+            }
+        }
+        if (g.current < 0) {
+            error = "no drive: none of the mapped folders exists";
+            return false;
+        }
+    }
+    SyncCurrentDirectory();
+    return true;
+}
+
+void DosPathsPowerOff()
+{
+    g = PathsState{};
+}
+
+int DosCurrentDrive()
+{
+    return g.current;
+}
+
+bool DosDrivePresent(int drive)
+{
+    return drive >= 0 && drive < kDriveCount && g.drives[static_cast<size_t>(drive)].present;
+}
+
+bool DosSelectDrive(int drive)
+{
+    if (!DosDrivePresent(drive)) {
+        return false;
+    }
+    g.current = drive;
+    SyncCurrentDirectory();
+    return true;
+}
+
+std::string DosDirectoryText(int drive)
+{
+    return DosDrivePresent(drive) ? JoinDos(g.drives[static_cast<size_t>(drive)].dirs)
+                                  : std::string();
+}
+
+const std::vector<DosPathPart>& DosDriveDirectory(int drive)
+{
+    static const std::vector<DosPathPart> kNone;
+    return DosDrivePresent(drive) ? g.drives[static_cast<size_t>(drive)].dirs : kNone;
+}
+
+uint16_t DosSetDriveDirectory(int drive, const std::vector<DosPathPart>& dirs)
+{
+    if (!DosDrivePresent(drive)) {
+        return kDosErrInvalidDrive;
+    }
+    if (DosPathLength(dirs) > static_cast<size_t>(kDosMaxPathText)) {
+        return kDosErrPathNotFound;
+    }
+    g.drives[static_cast<size_t>(drive)].dirs = dirs;
+    if (drive == g.current) {
+        SyncCurrentDirectory();
+    }
+    return 0;
+}
+
+bool DosIsCurrentDirectory(int drive, const std::vector<DosPathPart>& dirs)
+{
+    if (!DosDrivePresent(drive)) {
+        return false;
+    }
+    const std::vector<DosPathPart>& cwd = g.drives[static_cast<size_t>(drive)].dirs;
+    if (cwd.size() != dirs.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < dirs.size(); i++) {
+        if (cwd[i].host != dirs[i].host) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string DosHostFolder(int drive, const std::vector<DosPathPart>& dirs)
+{
+    if (!DosDrivePresent(drive)) {
+        return {};
+    }
+    std::string path = g.drives[static_cast<size_t>(drive)].folder;
+    for (const DosPathPart& p : dirs) {
+        if (path.back() != '/') {
+            path += '/';
+        }
+        path += p.host;
+    }
+    return path;
+}
+
+std::string DosHostFolder(const DosPath& path)
+{
+    return DosHostFolder(path.drive, path.dirs);
+}
+
+uint16_t DosResolvePath(std::string_view path, DosPath& out)
+{
+    out       = DosPath{};
+    out.drive = g.current;
+    if (path.size() >= 2 && path[1] == ':') {
+        char letter = DosUpper(path.substr(0, 1))[0];
+        if (letter < 'A' || letter > 'Z') {
+            return kDosErrInvalidDrive;
+        }
+        out.drive = letter - 'A';
+        path.remove_prefix(2);
+    }
+    if (!DosDrivePresent(out.drive)) {
+        return kDosErrInvalidDrive;
+    }
+    if (path.empty() || !IsSeparator(path.front())) {
+        out.dirs = g.drives[static_cast<size_t>(out.drive)].dirs;
+    }
+    std::vector<std::string_view> parts;
+    size_t pos = 0;
+    while (pos < path.size()) {
+        size_t end = pos;
+        while (end < path.size() && !IsSeparator(path[end])) {
+            end++;
+        }
+        if (end > pos) {
+            parts.push_back(path.substr(pos, end - pos));
+        }
+        pos = end + 1;
+    }
+    bool namesFolder = path.empty() || IsSeparator(path.back());
+    for (size_t i = 0; i < parts.size(); i++) {
+        std::string_view part = parts[i];
+        if (part == ".") {
+            continue;
+        }
+        if (part == "..") {
+            if (!out.dirs.empty()) {
+                out.dirs.pop_back();  // the root's parent is the root
+            }
+            continue;
+        }
+        if (i + 1 == parts.size() && !namesFolder) {
+            out.last = std::string(part);
+            break;
+        }
+        DosEntry e;
+        if (!LookUp(DosHostFolder(out), part, e) || (e.attr & kDosAttrDirectory) == 0) {
+            return kDosErrPathNotFound;
+        }
+        out.dirs.push_back({e.hostName, e.dosName});
+    }
+    return 0;
+}
+
+uint16_t DosFindLast(const DosPath& path, DosEntry& entry)
+{
+    if (path.last.empty()) {
+        return kDosErrFileNotFound;
+    }
+    return LookUp(DosHostFolder(path), path.last, entry) ? 0 : kDosErrFileNotFound;
+}
+
+}  // namespace pc

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "pc/memory.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The running program's PSP and environment, and program start (4Bh) as a
+// child process of the host.
+namespace pc {
+
+constexpr uint16_t kEnvironmentMaxBytes = 32768;  // as DOS limits a block
+
+// The environment block DOS keeps: "NAME=value" strings, each ended by a
+// zero byte, then one more zero byte; names as they are. Entries that would
+// pass the size limit are left out. COMSPEC is added when absent (any case):
+// `shell` (the user's $SHELL) or, when that is empty, /bin/sh.
+std::vector<uint8_t> DosBuildEnvironment(const std::vector<std::string>& hostEnvironment,
+                                         std::string_view shell);
+// The arguments a DOS command tail stands for: its words, split at blanks
+// and tabs; a tail of one blank means none.
+std::vector<std::string> DosSplitTail(std::string_view tail);
+
+// Builds the environment block from the host's and the PSP in the arena.
+// False when the arena has no room (it always has at power-on).
+bool DosProcessPowerOn();
+uint16_t DosPsp();
+
+// 4Bh AL=0: `program` is a DOS path, or failing that an absolute host path
+// (COMSPEC names a host program such as /bin/bash). The parameter block
+// holds the environment segment (0: the program's own) and the far address
+// of the command tail. The child runs in the host folder of the DOS current
+// directory. 0, or 2, 3, 15 when the program is not found, 11 when it could
+// not be started.
+uint16_t DosExecProgram(std::string_view program, FarPtr parameterBlock);
+// 4Dh: the last child's exit status (low byte).
+uint8_t DosChildReturnCode();
+
+}  // namespace pc

@@ -1,0 +1,482 @@
+#include "host/window/window_host.h"
+
+#include "host/render/render.h"
+#include "host/window/child_process.h"
+#include "host/window/frame_inputs.h"
+#include "host/window/key_map.h"
+#include "host/window/speaker.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace host::window {
+
+namespace {
+
+constexpr int kKeyQueueSize     = 64;  // a typist far ahead of the program loses keys, as on a PC
+constexpr int kDecorationMargin = 64;  // title bar and panels, kept free when sizing the window
+
+}  // namespace
+
+struct WindowHost::State {
+    WindowOptions options;
+    SDL_Window* window           = nullptr;
+    SDL_Renderer* renderer       = nullptr;
+    SDL_Texture* picture         = nullptr;  // 720x400, streaming: one upload per changed frame
+    SDL_Texture* stretch         = nullptr;  // the 4:3 picture's tall whole-factor copy
+    int stretchWidth             = 0;
+    int stretchHeight            = 0;
+    bool canTarget               = false;
+    const Display* display       = nullptr;
+    std::vector<uint32_t> pixels = std::vector<uint32_t>(render::kWidth * render::kHeight);
+    FrameInputs last;
+    FrameInputs next;
+    bool haveFrame  = false;
+    bool needsDraw  = true;
+    bool fullScreen = false;
+    KeyTranslator translator;
+    std::array<uint16_t, kKeyQueueSize> keys{};
+    int keyHead          = 0;
+    int keyCount         = 0;
+    uint64_t keysArrived = 0;
+    Speaker speaker;
+    WindowStats stats;
+    std::string startFolder;
+    uint32_t childEndedEvent = 0;
+    bool inChild             = false;
+    bool quitAfterChild      = false;
+};
+
+bool WindowOptionsFromEnvironment(WindowOptions& options, std::string& error)
+{
+    const char* aspect = std::getenv("QUIB_ASPECT");
+    if (aspect == nullptr || *aspect == '\0' || std::strcmp(aspect, "1:1") == 0) {
+        options.aspect = Aspect::Square;
+    } else if (std::strcmp(aspect, "4:3") == 0) {
+        options.aspect = Aspect::FourThree;
+    } else {
+        error = std::string("QUIB_ASPECT must be 4:3 or 1:1, not \"") + aspect + "\"";
+        return false;
+    }
+    return true;
+}
+
+bool WindowDisplayNamed()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* v = std::getenv(name);
+        if (v != nullptr && *v != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+WindowHost::WindowHost() : s(std::make_unique<State>()) {}
+
+std::unique_ptr<WindowHost> WindowHost::Create(const WindowOptions& options, std::string& error)
+{
+    if (!render::LoadFonts(error)) {
+        return nullptr;
+    }
+    // A browser waiting for a key should not keep the screen saver away,
+    // and a compositor should go on compositing a window like any other.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    SDL_SetHint(SDL_HINT_APP_NAME, options.title.c_str());
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    std::unique_ptr<WindowHost> h(new WindowHost());
+    State& s  = *h->s;
+    s.options = options;
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) {
+        s.startFolder = cwd;
+    }
+
+    // The largest whole factor that fits the desktop, title bar included.
+    int factor = 1;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        factor =
+            std::max(1, std::min(usable.w / render::kWidth,
+                                 (usable.h - kDecorationMargin) / LayoutHeight(1, options.aspect)));
+    }
+    s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                SDL_WINDOWPOS_CENTERED, factor * render::kWidth,
+                                LayoutHeight(factor, options.aspect), SDL_WINDOW_RESIZABLE);
+    if (s.window == nullptr) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(s.window, render::kWidth / 4, render::kHeight / 4);
+    // No vsync: the PC's own 70 Hz clock paces the frames, and a present
+    // that waited for a 60 Hz monitor would make it drop them.
+    s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED);
+    if (s.renderer == nullptr) {
+        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (s.renderer == nullptr) {
+        error = std::string("cannot draw in a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_RendererInfo info;
+    s.canTarget = SDL_GetRendererInfo(s.renderer, &info) == 0 &&
+                  (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+    s.picture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  render::kWidth, render::kHeight);
+    if (s.picture == nullptr) {
+        error = std::string("cannot draw in a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    s.childEndedEvent = SDL_RegisterEvents(1);
+    SDL_StartTextInput();
+    h->Present();
+    return h;
+}
+
+namespace {
+
+void DestroyStretch(WindowHost::State& s)
+{
+    if (s.stretch != nullptr) {
+        SDL_DestroyTexture(s.stretch);
+        s.stretch = nullptr;
+    }
+    s.stretchWidth  = 0;
+    s.stretchHeight = 0;
+}
+
+void CloseAll(WindowHost::State& s)
+{
+    s.speaker.Close();
+    DestroyStretch(s);
+    if (s.picture != nullptr) {
+        SDL_DestroyTexture(s.picture);
+        s.picture = nullptr;
+    }
+    if (s.renderer != nullptr) {
+        SDL_DestroyRenderer(s.renderer);
+        s.renderer = nullptr;
+    }
+    if (s.window != nullptr) {
+        SDL_DestroyWindow(s.window);
+        s.window = nullptr;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+}
+
+// Closing the window ends the program at once, as switching a PC off
+// would: settings already written stay written, nothing is asked.
+[[noreturn]] void EndAtOnce(WindowHost::State& s)
+{
+    CloseAll(s);
+    SDL_Quit();
+    if (!s.startFolder.empty() && chdir(s.startFolder.c_str()) != 0) {
+        // Nothing to do: the folder went away while the program ran.
+    }
+    std::exit(0);
+}
+
+void Draw(WindowHost::State& s)
+{
+    s.needsDraw = false;
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(s.renderer, &outW, &outH);
+    Placement p = LayoutPlace(outW, outH, s.options.aspect);
+    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(s.renderer);
+    SDL_Rect dst{p.x, p.y, p.width, p.height};
+    SDL_Texture* source = s.picture;
+    bool sharp          = p.factor >= 1 && s.options.aspect == Aspect::Square;
+    if (p.factor >= 1 && s.options.aspect == Aspect::FourThree && s.canTarget) {
+        // Whole multiples first (crisp columns, whole lines), then a gentle
+        // linear squeeze of the lines alone: 400k+ lines down to 540 per factor.
+        int w = p.factor * render::kWidth;
+        int h = render::kHeight * ((p.height + render::kHeight - 1) / render::kHeight);
+        if (s.stretch == nullptr || s.stretchWidth != w || s.stretchHeight != h) {
+            DestroyStretch(s);
+            s.stretch       = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                SDL_TEXTUREACCESS_TARGET, w, h);
+            s.stretchWidth  = w;
+            s.stretchHeight = h;
+        }
+        if (s.stretch != nullptr && SDL_SetRenderTarget(s.renderer, s.stretch) == 0) {
+            SDL_SetTextureScaleMode(s.picture, SDL_ScaleModeNearest);
+            SDL_RenderCopy(s.renderer, s.picture, nullptr, nullptr);
+            SDL_SetRenderTarget(s.renderer, nullptr);
+            SDL_SetTextureScaleMode(s.stretch, SDL_ScaleModeLinear);
+            source = s.stretch;
+        }
+    }
+    if (source == s.picture) {
+        SDL_SetTextureScaleMode(s.picture, sharp ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    }
+    SDL_RenderCopy(s.renderer, source, nullptr, &dst);
+    SDL_RenderPresent(s.renderer);
+    ++s.stats.framesShown;
+}
+
+void QueueKeys(WindowHost::State& s, const KeyCodes& codes)
+{
+    for (int i = 0; i < codes.count; ++i) {
+        if (s.keyCount < kKeyQueueSize) {
+            s.keys[(s.keyHead + s.keyCount) % kKeyQueueSize] = codes.codes[i];
+            ++s.keyCount;
+            ++s.keysArrived;
+        }
+    }
+}
+
+void ToggleFullScreen(WindowHost::State& s)
+{
+    s.fullScreen = !s.fullScreen;
+    SDL_SetWindowFullscreen(s.window, s.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    SDL_ShowCursor(s.fullScreen ? SDL_DISABLE : SDL_ENABLE);
+    s.needsDraw = true;
+}
+
+void HandleEvent(WindowHost::State& s, const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_QUIT:
+        // The window's close button, or SIGINT/SIGTERM, which SDL turns into this.
+        if (s.inChild) {
+            s.quitAfterChild = true;
+        } else {
+            EndAtOnce(s);
+        }
+        break;
+    case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            if (s.inChild) {
+                s.quitAfterChild = true;
+            } else {
+                EndAtOnce(s);
+            }
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED: s.needsDraw = true; break;
+        default: break;
+        }
+        break;
+    case SDL_KEYDOWN: {
+        bool fullScreen = false;
+        KeyCodes codes  = s.translator.KeyDown(e.key.keysym, fullScreen);
+        if (fullScreen && e.key.repeat == 0) {
+            ToggleFullScreen(s);
+        }
+        QueueKeys(s, codes);
+        break;
+    }
+    case SDL_TEXTINPUT: QueueKeys(s, s.translator.Text(e.text.text)); break;
+    case SDL_RENDER_TARGETS_RESET: s.needsDraw = true; break;
+    case SDL_RENDER_DEVICE_RESET:
+        // Every texture is gone: make them again and upload the next frame.
+        DestroyStretch(s);
+        if (s.picture != nullptr) {
+            SDL_DestroyTexture(s.picture);
+        }
+        s.picture   = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STREAMING, render::kWidth, render::kHeight);
+        s.haveFrame = false;
+        s.needsDraw = true;
+        break;
+    default: break;
+    }
+}
+
+// Handles `first` (when given) and every event already waiting, then
+// redraws once if the window asked for it.
+void Pump(WindowHost::State& s, const SDL_Event* first)
+{
+    if (first != nullptr) {
+        HandleEvent(s, *first);
+    }
+    SDL_Event e;
+    while (SDL_PollEvent(&e) == 1) {
+        HandleEvent(s, e);
+    }
+    if (s.needsDraw && s.picture != nullptr) {
+        Draw(s);
+    }
+}
+
+}  // namespace
+
+WindowHost::~WindowHost()
+{
+    CloseAll(*s);
+}
+
+void WindowHost::Attach(const Display* display)
+{
+    s->display   = display;
+    s->haveFrame = false;
+}
+
+uint64_t WindowHost::NowUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000u + static_cast<uint64_t>(t.tv_nsec) / 1000u;
+}
+
+void WindowHost::WaitUntil(uint64_t deadlineUs, WaitReason /*reason*/)
+{
+    // Only a key that arrives now ends the wait early: keys already queued
+    // wait for room in the BIOS buffer, and waking for them would spin.
+    uint64_t arrived = s->keysArrived;
+    Pump(*s, nullptr);
+    for (;;) {
+        if (s->keysArrived != arrived) {
+            return;
+        }
+        uint64_t now = NowUs();
+        s->speaker.Idle(now);
+        if (now >= deadlineUs) {
+            return;
+        }
+        uint64_t wake = std::min(deadlineUs, s->speaker.CloseDeadlineUs());
+        int timeoutMs = -1;
+        if (wake != kNoDeadline) {
+            uint64_t ms = wake > now ? (wake - now + 999) / 1000 : 0;
+            timeoutMs   = static_cast<int>(std::min<uint64_t>(ms, INT_MAX));
+        }
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, timeoutMs) == 1) {
+            Pump(*s, &e);
+        }
+    }
+}
+
+bool WindowHost::TakeKey(uint16_t& code)
+{
+    if (s->keyCount == 0) {
+        return false;
+    }
+    code       = s->keys[s->keyHead];
+    s->keyHead = (s->keyHead + 1) % kKeyQueueSize;
+    --s->keyCount;
+    return true;
+}
+
+void WindowHost::Present()
+{
+    ++s->stats.presentCalls;
+    if (s->display != nullptr && s->picture != nullptr) {
+        FrameInputsTake(*s->display, s->next);
+        if (!s->haveFrame || !(s->next == s->last)) {
+            render::Rasterize(*s->display, s->pixels.data());
+            SDL_UpdateTexture(s->picture, nullptr, s->pixels.data(),
+                              render::kWidth * static_cast<int>(sizeof(uint32_t)));
+            std::swap(s->last, s->next);
+            s->haveFrame = true;
+            s->needsDraw = true;
+            ++s->stats.uploads;
+        }
+    }
+    Pump(*s, nullptr);
+}
+
+void WindowHost::Tone(unsigned hz)
+{
+    s->speaker.Tone(hz, NowUs());
+}
+
+int WindowHost::RunChild(const ChildSpec& child)
+{
+    bool withTerminal = ChildTerminalAvailable();
+    int status        = 0;
+    {
+        TerminalLoan loan(withTerminal);
+        std::error_code error;
+        pid_t pid = ChildStart(child, withTerminal, error);
+        if (pid < 0) {
+            return -1;
+        }
+        if (withTerminal) {
+            // The child is in the terminal now; the window steps aside for it.
+            std::string name  = child.program.substr(child.program.find_last_of('/') + 1);
+            std::string title = s->options.title + " - " + name + " runs in the terminal";
+            SDL_SetWindowTitle(s->window, title.c_str());
+            SDL_MinimizeWindow(s->window);
+        }
+        status = WaitForChild(pid);
+        if (withTerminal) {
+            SDL_SetWindowTitle(s->window, s->options.title.c_str());
+            SDL_RestoreWindow(s->window);
+            SDL_RaiseWindow(s->window);
+        }
+    }
+    // Keys typed into the window meanwhile were meant for nobody.
+    s->keyCount = 0;
+    if (s->quitAfterChild) {
+        EndAtOnce(*s);
+    }
+    s->needsDraw = true;
+    Pump(*s, nullptr);
+    return ChildResult(status);
+}
+
+int WindowHost::WaitForChild(int pid)
+{
+    int status     = 0;
+    uint32_t ended = s->childEndedEvent;
+    if (ended == static_cast<uint32_t>(-1)) {
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return status;
+    }
+    // A waiter thread turns the child's end into an event, so the window
+    // stays alive (redrawn when uncovered) without polling while it runs.
+    // A close request meanwhile ends the program once the child is done.
+    s->inChild = true;
+    std::atomic<int> result{0};
+    std::thread waiter([pid, ended, &result] {
+        int st = 0;
+        while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+        }
+        result.store(st);
+        SDL_Event e{};
+        e.type = ended;
+        SDL_PushEvent(&e);
+    });
+    for (;;) {
+        SDL_Event e;
+        if (SDL_WaitEvent(&e) != 1) {
+            continue;
+        }
+        if (e.type == ended) {
+            break;
+        }
+        Pump(*s, &e);
+    }
+    waiter.join();
+    s->inChild = false;
+    return result.load();
+}
+
+const WindowStats& WindowHost::Stats() const
+{
+    return s->stats;
+}
+
+}  // namespace host::window

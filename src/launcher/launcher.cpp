@@ -1,12 +1,172 @@
 #include "launcher/launcher.h"
 
+#include "host/headless/headless_host.h"
+#include "host/headless/script.h"
+#include "launcher/display_hosts.h"
+#include "pc/machine.h"
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kExitUsage                  = 2;
+constexpr std::streamsize kMaxScriptBytes = 16 << 20;
+
+std::string ProgramName(int argc, char** argv)
+{
+    if (argc < 1 || argv[0] == nullptr || argv[0][0] == '\0') {
+        return "quibview";
+    }
+    const char* slash = std::strrchr(argv[0], '/');
+    return slash != nullptr ? slash + 1 : argv[0];
+}
+
+std::string CurrentFolder()
+{
+    std::string buf(4096, '\0');
+    if (::getcwd(buf.data(), buf.size()) == nullptr) {
+        return "/";
+    }
+    buf.resize(std::strlen(buf.c_str()));
+    return buf;
+}
+
+const char* Env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v != nullptr ? v : "";
+}
+
+// Powers on the PC on `host`; false after a one-line message on stderr.
+bool PowerOn(host::Host& host, const std::string& name)
+{
+    pc::PowerOnOptions options;
+    options.drives      = Env("QUIB_DRIVES");
+    options.startFolder = CurrentFolder();
+    options.homeFolder  = Env("HOME");
+    std::string error;
+    std::string warning;
+    bool ok = pc::PcPowerOn(host, options, error, warning);
+    if (!warning.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), warning.c_str());
+    }
+    if (!ok) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+    }
+    return ok;
+}
+
+bool ReadScript(const std::string& path, std::string& text, std::string& error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = std::strerror(errno);
+        return false;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = "read error";
+        return false;
+    }
+    if (static_cast<std::streamsize>(text.size()) > kMaxScriptBytes) {
+        error = "larger than 16 MiB";
+        return false;
+    }
+    return true;
+}
+
+int RunHeadless(const std::string& name, void (*programMain)())
+{
+    std::string path = Env("QUIB_SCRIPT");
+    if (path.empty()) {
+        std::fprintf(stderr, "%s: QUIB_DISPLAY=headless needs QUIB_SCRIPT=FILE\n", name.c_str());
+        return kExitUsage;
+    }
+    std::string text;
+    std::string error;
+    if (!ReadScript(path, text, error)) {
+        std::fprintf(stderr, "%s: cannot read script %s: %s\n", name.c_str(), path.c_str(),
+                     error.c_str());
+        return kExitUsage;
+    }
+    host::headless::Script script;
+    if (!host::headless::ParseScript(text, CurrentFolder(), script, error)) {
+        std::fprintf(stderr, "%s: %s: %s\n", name.c_str(), path.c_str(), error.c_str());
+        return kExitUsage;
+    }
+    host::headless::HeadlessHost host(std::move(script));
+    if (!PowerOn(host, name)) {
+        return kExitUsage;
+    }
+    int status = host.Run(programMain);
+    if (status == host::headless::kExitDumpFailed) {
+        std::fprintf(stderr, "%s: %s: %s\n", name.c_str(), path.c_str(), host.Error().c_str());
+    }
+    pc::PcPowerOff();
+    return status;
+}
+
+int RunInteractive(const std::string& name, const std::string& wanted, void (*programMain)())
+{
+    auto hosts = DisplayHosts();
+    if (hosts.empty()) {
+        std::fprintf(stderr,
+                     "%s: no display host is built yet; set QUIB_DISPLAY=headless and "
+                     "QUIB_SCRIPT=FILE\n",
+                     name.c_str());
+        return kExitUsage;
+    }
+    std::string error;
+    for (const DisplayHostChoice& choice : hosts) {
+        bool picked = wanted.empty() ? choice.available() : wanted == choice.name;
+        if (!picked) {
+            continue;
+        }
+        std::unique_ptr<host::Host> h = choice.open(error);
+        if (h == nullptr) {
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+            return kExitUsage;
+        }
+        if (!PowerOn(*h, name)) {
+            return kExitUsage;
+        }
+        programMain();
+        pc::PcPowerOff();
+        return 0;  // the programs always end with status 0
+    }
+    std::string names;
+    for (const DisplayHostChoice& choice : hosts) {
+        names += names.empty() ? "" : ", ";
+        names += choice.name;
+    }
+    if (wanted.empty()) {
+        std::fprintf(stderr,
+                     "%s: no display to show on (neither a terminal nor a desktop); "
+                     "QUIB_DISPLAY can be %s or headless\n",
+                     name.c_str(), names.c_str());
+    } else {
+        std::fprintf(stderr, "%s: unknown QUIB_DISPLAY \"%s\"; it can be %s or headless\n",
+                     name.c_str(), wanted.c_str(), names.c_str());
+    }
+    return kExitUsage;
+}
+
+}  // namespace
 
 int LaunchProgram(int argc, char** argv, void (*programMain)())
 {
-    (void)argc;
-    (void)argv;
-    (void)programMain;
-    std::fprintf(stderr, "quibview: no display host is built yet; set QUIB_DISPLAY=headless\n");
-    return 2;
+    std::string name    = ProgramName(argc, argv);
+    std::string display = Env("QUIB_DISPLAY");
+    if (display == "headless") {
+        return RunHeadless(name, programMain);
+    }
+    return RunInteractive(name, display, programMain);
 }

@@ -1,0 +1,184 @@
+#include "host/headless/dumps.h"
+
+#include "host/headless/text_codec.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+#ifdef QUIB_HAVE_HOST_RENDER
+#include "host/render/render.h"
+#endif
+
+namespace host::headless {
+namespace {
+
+constexpr int kColumns = 80;
+
+uint16_t BdaWord(const Display& d, uint16_t at)
+{
+    return static_cast<uint16_t>(d.biosData[at] | d.biosData[at + 1] << 8);
+}
+
+void AppendJsonString(std::string& out, const char* text)
+{
+    out += '"';
+    for (const char* p = text; *p != '\0'; ++p) {
+        uint8_t c = static_cast<uint8_t>(*p);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04x", c);
+            out += buf;
+        } else if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else {
+            AppendGlyphUtf8(out, c);  // DOS names are code page 437
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::string DumpScreen(const Display& d)
+{
+    std::string out;
+    if (d.textMemory == nullptr) {
+        return out;
+    }
+    int rows = d.rows;
+    for (int row = 0; row < rows; ++row) {
+        for (int col = 0; col < kColumns; ++col) {
+            // The display wraps inside the 64 KiB segment, whatever the start.
+            uint16_t at = static_cast<uint16_t>((d.startAddress + row * kColumns + col) * 2);
+            AppendGlyphUtf8(out, d.textMemory[at]);
+        }
+        out += '\n';
+    }
+    return out;
+}
+
+std::string DumpVram(const Display& d)
+{
+    if (d.textMemory == nullptr) {
+        return std::string(0x10000, '\0');
+    }
+    return std::string(reinterpret_cast<const char*>(d.textMemory), 0x10000);
+}
+
+std::string DumpState(const Display& d, uint64_t nowUs, size_t keysQueued)
+{
+    std::string o = "{";
+    auto num      = [&](const char* name, uint64_t v, bool comma = true) {
+        o += '"';
+        o += name;
+        o += "\":";
+        o += std::to_string(v);
+        if (comma) {
+            o += ',';
+        }
+    };
+    bool on = d.biosData != nullptr;
+    num("mode", on ? d.biosData[kBdaVideoMode] : 0);
+    num("rows", d.rows);
+    num("char_height", d.charHeight);
+    num("crtc_start", d.startAddress);
+    num("preset_row_scan", d.presetRowScan);
+    uint16_t cursor = on ? BdaWord(d, kBdaCursorPage0) : 0;
+    o += "\"cursor\":{";
+    num("row", (cursor >> 8) + 1u);
+    num("col", (cursor & 0xFFu) + 1u);
+    o += "\"visible\":";
+    o += d.cursorEnabled ? "true" : "false";
+    o += "},";
+    num("cursor_address", d.cursorAddress);
+    o += "\"blink\":";
+    o += d.blinkEnabled ? "true," : "false,";
+    o += "\"dac\":[";
+    for (int i = 0; i < 768; ++i) {
+        o += std::to_string(d.dac != nullptr ? d.dac[i] : 0);
+        o += i == 767 ? "]," : ",";
+    }
+    o += "\"attribute_palette\":[";
+    for (int i = 0; i < 16; ++i) {
+        o += std::to_string(d.attributePalette != nullptr ? d.attributePalette[i] : 0);
+        o += i == 15 ? "]," : ",";
+    }
+    num("frames", d.frames);
+    num("time_ms", nowUs / 1000);
+    num("keys_waiting", static_cast<uint64_t>(KeysWaiting(d)));
+    num("keys_queued", keysQueued);
+    o += "\"cwd\":";
+    char cwd[sizeof d.cwd + 1] = {};
+    std::memcpy(cwd, d.cwd, sizeof d.cwd);
+    AppendJsonString(o, cwd);
+    o += "}\n";
+    return o;
+}
+
+bool DumpPng(const Display& d, const std::string& path, std::string& error)
+{
+#ifdef QUIB_HAVE_HOST_RENDER
+    if (!host::render::LoadFonts(error)) {
+        return false;
+    }
+    std::vector<uint32_t> pixels(static_cast<size_t>(host::render::kWidth) * host::render::kHeight);
+    host::render::Rasterize(d, pixels.data());
+    // The PNG goes to a temporary name first, as every dump does.
+    std::string temp = path + ".partial";
+    if (!host::render::WritePng(temp, pixels.data(), host::render::kWidth, host::render::kHeight,
+                                error)) {
+        std::remove(temp.c_str());
+        return false;
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        error = std::strerror(errno);
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+#else
+    (void)d;
+    (void)path;
+    error = "this build has no rasteriser";
+    return false;
+#endif
+}
+
+bool WriteFileReplacing(const std::string& path, const std::string& data, std::string& error)
+{
+    std::string temp = path + ".partial";
+    int fd           = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error = std::strerror(errno);
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+        error = std::strerror(errno);
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace host::headless

@@ -1,0 +1,189 @@
+#include "host/headless/script.h"
+
+#include "host/headless/key_names.h"
+#include "host/headless/text_codec.h"
+
+namespace host::headless {
+namespace {
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string_view TrimRight(std::string_view s)
+{
+    while (!s.empty() && (IsBlank(s.back()) || s.back() == '\r')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+std::string MakeAbsolute(std::string_view path, const std::string& baseDir)
+{
+    if (path.front() == '/' || baseDir.empty()) {
+        return std::string(path);
+    }
+    std::string out = baseDir;
+    if (out.back() != '/') {
+        out += '/';
+    }
+    out += path;
+    return out;
+}
+
+bool ParseKey(std::string_view arg, Command& cmd, std::string& reason)
+{
+    uint16_t code = 0;
+    if (KeyNameToCode(arg, code)) {
+        cmd.keys.push_back(code);
+        return true;
+    }
+    std::vector<uint8_t> chars;
+    if (!Utf8ToCp437(arg, chars, reason)) {
+        return false;
+    }
+    if (chars.size() != 1) {
+        reason = "unknown key \"" + std::string(arg) + "\"";
+        return false;
+    }
+    cmd.keys.push_back(CharToKeyCode(chars[0]));
+    return true;
+}
+
+bool ParseWait(std::string_view arg, Command& cmd, std::string& reason)
+{
+    if (arg.empty()) {
+        reason = "wait needs a number of milliseconds";
+        return false;
+    }
+    uint64_t ms = 0;
+    for (char c : arg) {
+        if (c < '0' || c > '9') {
+            reason = "wait needs a number of milliseconds, not \"" + std::string(arg) + "\"";
+            return false;
+        }
+        ms = ms * 10 + static_cast<uint64_t>(c - '0');
+        if (ms > kMaxWaitMs) {
+            reason = "wait of more than " + std::to_string(kMaxWaitMs) + " ms";
+            return false;
+        }
+    }
+    cmd.waitMs = ms;
+    return true;
+}
+
+// One line without its end; true with `has` false for a blank or comment.
+bool ParseLine(std::string_view line, const std::string& baseDir, Command& cmd, bool& has,
+               std::string& reason)
+{
+    has = false;
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    size_t start = 0;
+    while (start < line.size() && IsBlank(line[start])) {
+        ++start;
+    }
+    line.remove_prefix(start);
+    if (line.empty() || line.front() == '#') {
+        return true;
+    }
+    size_t space          = line.find(' ');
+    std::string_view word = line.substr(0, space);
+    // The argument is everything after the one blank that ends the command.
+    std::string_view arg =
+        space == std::string_view::npos ? std::string_view{} : line.substr(space + 1);
+    has = true;
+    if (word == "key") {
+        cmd.kind = CommandKind::Keys;
+        if (arg.empty()) {
+            reason = "key needs a key name or a character";
+            return false;
+        }
+        // "key  " is the space bar; otherwise blanks after the name are dropped.
+        std::string_view name = TrimRight(arg);
+        return ParseKey(name.empty() ? arg.substr(0, 1) : name, cmd, reason);
+    }
+    if (word == "type") {
+        cmd.kind = CommandKind::Keys;
+        std::vector<uint8_t> chars;
+        if (!Utf8ToCp437(arg, chars, reason)) {
+            return false;
+        }
+        for (uint8_t c : chars) {
+            cmd.keys.push_back(CharToKeyCode(c));
+        }
+        return true;
+    }
+    if (word == "wait") {
+        cmd.kind = CommandKind::Wait;
+        return ParseWait(TrimRight(arg), cmd, reason);
+    }
+    if (word == "idle") {
+        cmd.kind = CommandKind::Idle;
+        if (!TrimRight(arg).empty()) {
+            reason = "idle takes nothing after it";
+            return false;
+        }
+        return true;
+    }
+    struct Dump {
+        std::string_view word;
+        CommandKind kind;
+    };
+    constexpr Dump dumps[] = {
+        {"screen", CommandKind::Screen},
+        {  "vram",   CommandKind::Vram},
+        {   "png",    CommandKind::Png},
+        { "state",  CommandKind::State}
+    };
+    for (const Dump& d : dumps) {
+        if (word == d.word) {
+            cmd.kind              = d.kind;
+            std::string_view file = TrimRight(arg);
+            if (file.empty()) {
+                reason = std::string(d.word) + " needs a file name";
+                return false;
+            }
+            cmd.file = MakeAbsolute(file, baseDir);
+            return true;
+        }
+    }
+    reason = "unknown command \"" + std::string(word) + "\"";
+    return false;
+}
+
+}  // namespace
+
+bool ParseScript(std::string_view text, const std::string& baseDir, Script& script,
+                 std::string& error)
+{
+    script.clear();
+    int lineNo = 0;
+    while (!text.empty()) {
+        ++lineNo;
+        size_t end            = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (line.find('\0') != std::string_view::npos) {
+            error = "line " + std::to_string(lineNo) + ": a NUL byte";
+            return false;
+        }
+        Command cmd;
+        cmd.line = lineNo;
+        bool has = false;
+        std::string reason;
+        if (!ParseLine(line, baseDir, cmd, has, reason)) {
+            error = "line " + std::to_string(lineNo) + ": " + reason;
+            script.clear();
+            return false;
+        }
+        if (has) {
+            script.push_back(std::move(cmd));
+        }
+    }
+    return true;
+}
+
+}  // namespace host::headless

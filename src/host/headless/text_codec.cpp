@@ -1,0 +1,88 @@
+#include "host/headless/text_codec.h"
+
+#include <cstdio>
+
+#ifdef QUIB_HAVE_HOST_RENDER
+#include "host/render/cp437.h"
+#endif
+
+namespace host::headless {
+namespace {
+
+#ifdef QUIB_HAVE_HOST_RENDER
+bool ToCp437(char32_t u, uint8_t& c)
+{
+    return host::UnicodeToCp437(u, c);
+}
+#else
+// Without the code page table only ASCII passes.
+bool ToCp437(char32_t u, uint8_t& c)
+{
+    if (u > 0x7F) {
+        return false;
+    }
+    c = static_cast<uint8_t>(u);
+    return true;
+}
+#endif
+
+std::string CodePointName(char32_t u)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(u));
+    return buf;
+}
+
+}  // namespace
+
+bool Utf8ToCp437(std::string_view text, std::vector<uint8_t>& out, std::string& reason)
+{
+    size_t i = 0;
+    while (i < text.size()) {
+        auto byte = [&](size_t k) { return static_cast<uint8_t>(text[k]); };
+        uint8_t b = byte(i);
+        int extra = b < 0x80             ? 0
+                    : (b & 0xE0) == 0xC0 ? 1
+                    : (b & 0xF0) == 0xE0 ? 2
+                    : (b & 0xF8) == 0xF0 ? 3
+                                         : -1;
+        if (extra < 0 || i + static_cast<size_t>(extra) > text.size() - 1) {
+            reason = "text is not UTF-8";
+            return false;
+        }
+        char32_t u = extra == 0 ? b : b & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            uint8_t cont = byte(i + static_cast<size_t>(k));
+            if ((cont & 0xC0) != 0x80) {
+                reason = "text is not UTF-8";
+                return false;
+            }
+            u = (u << 6) | (cont & 0x3F);
+        }
+        // Overlong forms and surrogates are not UTF-8 either.
+        constexpr char32_t kMinimum[] = {0, 0x80, 0x800, 0x10000};
+        if (u < kMinimum[extra] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
+            reason = "text is not UTF-8";
+            return false;
+        }
+        uint8_t c = 0;
+        if (!ToCp437(u, c)) {
+            reason = CodePointName(u) + " has no code page 437 form";
+            return false;
+        }
+        out.push_back(c);
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return true;
+}
+
+void AppendGlyphUtf8(std::string& out, uint8_t c)
+{
+#ifdef QUIB_HAVE_HOST_RENDER
+    host::AppendCp437AsUtf8(out, c);
+#else
+    out += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : c == 0 ? ' ' : '?';
+#endif
+}
+
+}  // namespace host::headless

@@ -1,0 +1,48 @@
+#include "launcher/display_hosts.h"
+
+#include <array>
+
+#ifdef QUIB_HAVE_HOST_TERMINAL
+#include "host/terminal/terminal_host.h"
+#endif
+#ifdef QUIB_HAVE_HOST_WINDOW
+#include "host/window/window_host.h"
+#endif
+
+namespace {
+
+#ifdef QUIB_HAVE_HOST_TERMINAL
+std::unique_ptr<host::Host> OpenTerminal(std::string& error)
+{
+    return host::terminal::TerminalHost::Open(error);
+}
+#endif
+
+#ifdef QUIB_HAVE_HOST_WINDOW
+std::unique_ptr<host::Host> OpenWindow(std::string& error)
+{
+    host::window::WindowOptions options;
+    if (!host::window::WindowOptionsFromEnvironment(options, error)) {
+        return nullptr;
+    }
+    return host::window::WindowHost::Create(options, error);
+}
+#endif
+
+// One line a host; a host whose library is not built is left out.
+constexpr DisplayHostChoice kHosts[] = {
+#ifdef QUIB_HAVE_HOST_TERMINAL
+    {"terminal", host::terminal::TerminalAvailable, OpenTerminal},
+#endif
+#ifdef QUIB_HAVE_HOST_WINDOW
+    {  "window",  host::window::WindowDisplayNamed,   OpenWindow},
+#endif
+    {   nullptr,                           nullptr,      nullptr}, // keeps the table non-empty
+};
+
+}  // namespace
+
+std::span<const DisplayHostChoice> DisplayHosts()
+{
+    return std::span<const DisplayHostChoice>(kHosts, std::size(kHosts) - 1);
+}

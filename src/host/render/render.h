@@ -1,24 +1,36 @@
 #pragma once
 
+#include "host/display.h"
+#include "host/render/font.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "host/display.h"
 
 // The VGA rasteriser: 720x400, 9-pixel cells, colours through the attribute
 // palette and the DAC. Shared by the window host and the `png` dump.
 namespace host::render {
 
-constexpr int kWidth = 720;
+constexpr int kWidth  = 720;
 constexpr int kHeight = 400;
 
-// Loads the console fonts once; false with a one-line reason when missing.
+// Loads the console fonts once (from FontDir()); false with a one-line reason
+// when missing.
 bool LoadFonts(std::string& error);
+// The loaded code page 437 font for a character height (8, else 16); all
+// blank before LoadFonts.
+const Font& LoadedFont(int charHeight);
 
 // Draws the display as the VGA would show it at this frame, into 720x400
 // pixels of 0xAARRGGBB.
 void Rasterize(const Display& display, uint32_t* pixels);
+// Draws lineCount scan lines, 720 pixels each, counted from the first scan
+// line of the row at the start address (preset row scan not applied): a
+// picture taller than the screen, or part of one.
+void RasterizeLines(const Display& display, int firstLine, int lineCount, uint32_t* pixels);
+// Draws rowCount whole text rows from row firstRow after the start address:
+// 720 x rowCount*charHeight pixels.
+void RasterizeRows(const Display& display, int firstRow, int rowCount, uint32_t* pixels);
 
 // Writes pixels (width x height, 0xAARRGGBB) as a PNG; false with a reason.
 bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height,

@@ -1,0 +1,324 @@
+#include "host/render/render.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace host::render {
+namespace {
+
+constexpr int kColumns          = 80;
+constexpr int kCellWidth        = 9;
+constexpr uint16_t kCellMask    = 0x7FFF;  // 32768 cells: the 64 KiB text segment
+constexpr uint16_t kNinthColumn = 0x100;
+constexpr uint32_t kOpaque      = 0xFF000000;
+// VGA frame counters: the character blink toggles every 16 frames, the
+// cursor blink every 8.
+constexpr int kCharBlinkShift   = 4;
+constexpr int kCursorBlinkShift = 3;
+
+// For each glyph byte, the 8 pixels as all-ones or all-zero masks, so one
+// cell row is bg ^ ((fg ^ bg) & mask) without a branch per pixel.
+constexpr auto kPixelMasks = [] {
+    std::array<std::array<uint32_t, 8>, 256> m{};
+    for (int b = 0; b < 256; b++) {
+        for (int i = 0; i < 8; i++) {
+            m[b][i] = (b & (0x80 >> i)) ? 0xFFFFFFFFu : 0u;
+        }
+    }
+    return m;
+}();
+static_assert(kPixelMasks.size() == 256);
+
+// A cell row as drawn: the glyph byte, and bit 8 for the ninth column.
+using CellRows = std::array<std::array<uint16_t, kMaxGlyphHeight>, 256>;
+
+struct RenderState {
+    bool loaded = false;
+    Font fonts[2];        // [0] 8x16, [1] 8x8
+    CellRows cells[2]{};  // the same glyphs with the ninth column worked out
+};
+RenderState state;
+
+int FontIndex(int charHeight)
+{
+    return charHeight <= 8 ? 1 : 0;
+}
+
+// The ninth column repeats the eighth for the line-drawing characters
+// C0h-DFh, so horizontal lines join; it is background for every other one.
+bool RepeatsEighthColumn(int c)
+{
+    return c >= 0xC0 && c <= 0xDF;
+}
+
+void BuildCellRows(const Font& font, CellRows& out)
+{
+    for (int c = 0; c < 256; c++) {
+        for (int line = 0; line < kMaxGlyphHeight; line++) {
+            uint8_t bits = font.glyphs[c][line];
+            bool ninth   = RepeatsEighthColumn(c) && (bits & 1);
+            out[c][line] = static_cast<uint16_t>(bits | (ninth ? kNinthColumn : 0));
+        }
+    }
+}
+
+// The DAC holds 6 bits a primary; the top bits repeat into the bottom two so
+// that 3Fh gives FFh.
+uint32_t DacColour(const uint8_t* dac, uint8_t index)
+{
+    auto eight = [](uint8_t v) {
+        v &= 0x3F;
+        return static_cast<uint32_t>((v << 2) | (v >> 4));
+    };
+    const uint8_t* rgb = dac + index * 3;
+    return kOpaque | (eight(rgb[0]) << 16) | (eight(rgb[1]) << 8) | eight(rgb[2]);
+}
+
+inline void DrawCellRow(uint32_t* out, uint16_t bits, uint32_t fg, uint32_t bg)
+{
+    const uint32_t* mask = kPixelMasks[bits & 0xFF].data();
+    uint32_t diff        = fg ^ bg;
+    for (int i = 0; i < 8; i++) {
+        out[i] = bg ^ (diff & mask[i]);
+    }
+    out[8] = (bits & kNinthColumn) ? fg : bg;
+}
+
+}  // namespace
+
+bool LoadFonts(std::string& error)
+{
+    if (state.loaded) {
+        return true;
+    }
+    if (!FontLoadAll(FontDir(), state.fonts[0], state.fonts[1], error)) {
+        return false;
+    }
+    BuildCellRows(state.fonts[0], state.cells[0]);
+    BuildCellRows(state.fonts[1], state.cells[1]);
+    state.loaded = true;
+    return true;
+}
+
+const Font& LoadedFont(int charHeight)
+{
+    return state.fonts[FontIndex(charHeight)];
+}
+
+void RasterizeLines(const Display& d, int firstLine, int lineCount, uint32_t* pixels)
+{
+    if (lineCount <= 0) {
+        return;
+    }
+    if (d.textMemory == nullptr || d.attributePalette == nullptr || d.dac == nullptr ||
+        firstLine < 0) {
+        std::fill(pixels, pixels + static_cast<size_t>(lineCount) * kWidth, kOpaque);
+        return;
+    }
+    const int font        = FontIndex(d.charHeight);
+    const int height      = font == 1 ? 8 : 16;
+    const CellRows& cells = state.cells[font];
+
+    // The 16 text colours: attribute palette register, then the DAC entry.
+    uint32_t colours[16];
+    for (int i = 0; i < 16; i++) {
+        colours[i] = DacColour(d.dac, d.attributePalette[i]);
+    }
+    // With blink enabled, attribute bit 7 blinks the foreground and the
+    // background has only 8 colours; without it, bit 7 brightens the
+    // background.
+    const bool charsHidden       = d.blinkEnabled && ((d.frames >> kCharBlinkShift) & 1) != 0;
+    const uint8_t backgroundMask = d.blinkEnabled ? 0x07 : 0x0F;
+
+    // The cursor's cell, counted from the start address as the display reads.
+    const int cursorEnd   = std::min<int>(d.cursorEnd & 0x1F, height - 1);
+    const int cursorStart = d.cursorStart & 0x1F;
+    const bool cursorShown =
+        d.cursorEnabled && cursorStart <= cursorEnd && ((d.frames >> kCursorBlinkShift) & 1) == 0;
+    const int cursorOffset = (d.cursorAddress - d.startAddress) & kCellMask;
+    const int cursorRow    = cursorOffset / kColumns;
+    const int cursorColumn = cursorOffset % kColumns;
+
+    const int lastLine = firstLine + lineCount;  // exclusive
+    uint32_t* out      = pixels;
+    for (int row = firstLine / height; row * height < lastLine; row++) {
+        // Colours and glyphs of the row's 80 cells, then its scan lines.
+        uint32_t fg[kColumns];
+        uint32_t bg[kColumns];
+        const std::array<uint16_t, kMaxGlyphHeight>* glyph[kColumns];
+        uint32_t cursorFg   = 0;
+        uint16_t cursorBits = 0xFF;
+        const int base      = d.startAddress + row * kColumns;
+        for (int col = 0; col < kColumns; col++) {
+            const uint8_t* cell = d.textMemory + 2 * ((base + col) & kCellMask);
+            uint8_t attr        = cell[1];
+            bg[col]             = colours[(attr >> 4) & backgroundMask];
+            fg[col]             = charsHidden && (attr & 0x80) ? bg[col] : colours[attr & 0x0F];
+            glyph[col]          = &cells[cell[0]];
+            if (row == cursorRow && col == cursorColumn) {
+                cursorFg = colours[attr & 0x0F];
+                cursorBits |= RepeatsEighthColumn(cell[0]) ? kNinthColumn : 0;
+            }
+        }
+        const int from = std::max(firstLine - row * height, 0);
+        const int to   = std::min(lastLine - row * height, height);
+        for (int line = from; line < to; line++) {
+            for (int col = 0; col < kColumns; col++) {
+                DrawCellRow(out + col * kCellWidth, (*glyph[col])[line], fg[col], bg[col]);
+            }
+            if (cursorShown && row == cursorRow && line >= cursorStart && line <= cursorEnd) {
+                DrawCellRow(out + cursorColumn * kCellWidth, cursorBits, cursorFg,
+                            bg[cursorColumn]);
+            }
+            out += kWidth;
+        }
+    }
+}
+
+void Rasterize(const Display& display, uint32_t* pixels)
+{
+    RasterizeLines(display, display.presetRowScan & 0x1F, kHeight, pixels);
+}
+
+void RasterizeRows(const Display& display, int firstRow, int rowCount, uint32_t* pixels)
+{
+    int height = FontIndex(display.charHeight) == 1 ? 8 : 16;
+    RasterizeLines(display, firstRow * height, rowCount * height, pixels);
+}
+
+namespace {
+
+constexpr int kMaxPngSide = 1 << 16;
+// ANSI art is flat colour in long runs: the fastest zlib level with the Up
+// filter keeps files small and the dump quick.
+constexpr int kPngCompressionLevel = 1;
+
+struct PngSink {
+    FILE* file        = nullptr;
+    int writeErrno    = 0;
+    char message[256] = {};
+};
+
+void OnPngError(png_structp png, png_const_charp message)
+{
+    auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
+    std::snprintf(sink->message, sizeof sink->message, "%s",
+                  sink->writeErrno != 0 ? std::strerror(sink->writeErrno) : message);
+    png_longjmp(png, 1);
+}
+
+void OnPngWarning(png_structp, png_const_charp) {}
+
+void OnPngWrite(png_structp png, png_bytep data, size_t length)
+{
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, sink->file) != length) {
+        sink->writeErrno = errno != 0 ? errno : EIO;
+        png_error(png, "write failed");
+    }
+}
+
+void OnPngFlush(png_structp png)
+{
+    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
+    std::fflush(sink->file);
+}
+
+// Encodes the image into file; libpng reports errors by longjmp, so nothing
+// with a destructor is created after the setjmp.
+bool EncodePng(FILE* file, const uint32_t* pixels, int width, int height, std::string& error)
+{
+    std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+    PngSink sink;
+    sink.file = file;
+    png_structp png =
+        png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
+    png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        error = "out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        error = sink.message;
+        return false;
+    }
+    png_set_write_fn(png, &sink, OnPngWrite, OnPngFlush);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_compression_level(png, kPngCompressionLevel);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_write_info(png, info);
+    for (int y = 0; y < height; y++) {
+        const uint32_t* src = pixels + static_cast<size_t>(y) * width;
+        png_byte* dst       = row.data();
+        for (int x = 0; x < width; x++) {
+            uint32_t p = src[x];
+            dst[0]     = static_cast<png_byte>(p >> 16);
+            dst[1]     = static_cast<png_byte>(p >> 8);
+            dst[2]     = static_cast<png_byte>(p);
+            dst += 3;
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height,
+              std::string& error)
+{
+    if (pixels == nullptr || width <= 0 || height <= 0 || width > kMaxPngSide ||
+        height > kMaxPngSide) {
+        error = "cannot write " + path + ": bad image size";
+        return false;
+    }
+    // A regular file is replaced only once the new one is complete, so a
+    // failed dump leaves what was there; a device or pipe is written directly.
+    struct stat st {};
+    bool direct = stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    std::string target = direct ? path : path + ".partial-" + std::to_string(getpid());
+    int fd             = direct ? open(path.c_str(), O_WRONLY | O_CLOEXEC)
+                                : open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        close(fd);
+        return false;
+    }
+    std::string why;
+    bool ok = EncodePng(file, pixels, width, height, why);
+    if (std::fclose(file) != 0 && ok) {
+        ok  = false;
+        why = std::strerror(errno);
+    }
+    if (ok && !direct && std::rename(target.c_str(), path.c_str()) != 0) {
+        ok  = false;
+        why = std::strerror(errno);
+    }
+    if (!ok) {
+        if (!direct) {
+            unlink(target.c_str());
+        }
+        error = "cannot write " + path + ": " + why;
+    }
+    return ok;
+}
+
+}  // namespace host::render

@@ -1,41 +1,47 @@
 #pragma once
 
-#include <cstdint>
-#include <string_view>
-
 #include "pc/memory.h"
 #include "textui/short_string.h"
+
+#include <cstdint>
+#include <string_view>
 
 // The DOS run-time services both programs use, over INT 21h of the PC: the
 // directory, disk size, searches, text and byte files, the last result,
 // the environment, running a child and the DOS version.
 
-// The last result: 0 or the DOS error code of the last file or directory
-// operation; taking it clears it. An operation on a file whose open or read
-// failed does nothing while a code is pending (the sticky failure rule).
+// The last result: 0 or the DOS error code of a failed file or directory
+// operation (text and byte files, change directory, delete, rename); the
+// first failure stays until the code is taken, and taking it clears it.
+// Searches, program start and the environment never set it. A text file
+// whose open, read or number failed, or whose creation or a write failed,
+// does nothing from then on: reads give 26, empty text, 0, end of file
+// (the sticky failure rule).
 uint16_t DosLastResult();
 
-ShortString<79> DosCurrentDirectory();            // "C:\ART"
+ShortString<79> DosCurrentDirectory();               // "C:\ART"
 uint16_t DosChangeDirectory(std::string_view name);  // "X:" selects drive X
-int32_t DosDiskSize(uint8_t drive);                // 1 = A; -1 when absent
+int32_t DosDiskSize(uint8_t drive);                  // 1 = A; -1 when absent
+uint16_t DosDeleteFile(std::string_view name);       // 0 or the DOS error; also the last result
+uint16_t DosRenameFile(std::string_view from, std::string_view to);  // likewise
 
-constexpr uint8_t kAttrReadOnly = 0x01;
-constexpr uint8_t kAttrHidden = 0x02;
-constexpr uint8_t kAttrSystem = 0x04;
-constexpr uint8_t kAttrVolume = 0x08;
+constexpr uint8_t kAttrReadOnly  = 0x01;
+constexpr uint8_t kAttrHidden    = 0x02;
+constexpr uint8_t kAttrSystem    = 0x04;
+constexpr uint8_t kAttrVolume    = 0x08;
 constexpr uint8_t kAttrDirectory = 0x10;
-constexpr uint8_t kAttrArchive = 0x20;
+constexpr uint8_t kAttrArchive   = 0x20;
 
-constexpr uint16_t kDosErrFileNotFound = 2;
-constexpr uint16_t kDosErrPathNotFound = 3;
-constexpr uint16_t kDosErrAccessDenied = 5;
+constexpr uint16_t kDosErrFileNotFound  = 2;
+constexpr uint16_t kDosErrPathNotFound  = 3;
+constexpr uint16_t kDosErrAccessDenied  = 5;
 constexpr uint16_t kDosErrInvalidHandle = 6;
-constexpr uint16_t kDosErrInvalidDrive = 15;
-constexpr uint16_t kDosErrNoMoreFiles = 18;
+constexpr uint16_t kDosErrInvalidDrive  = 15;
+constexpr uint16_t kDosErrNoMoreFiles   = 18;
 
 struct SearchRec {
-    pc::FarPtr dta;         // the 43-byte DOS search record in emulated memory
-    uint8_t attr = 0;
+    pc::FarPtr dta;  // the 43-byte DOS search record in emulated memory
+    uint8_t attr  = 0;
     uint32_t size = 0;
     ShortString<12> name;
 };
@@ -46,21 +52,21 @@ uint16_t DosFindNext(SearchRec& rec);
 // Text files: a 128-byte buffer over the DOS handle, read or written.
 struct TextFile {
     uint16_t handle = 0;
-    bool open = false;
-    bool failed = false;     // open or read failed: later reads yield nothing
-    bool writing = false;
-    pc::FarPtr buffer;       // 128 bytes in emulated memory
+    bool open       = false;
+    bool failed     = false;  // open or read failed: later reads yield nothing
+    bool writing    = false;
+    pc::FarPtr buffer;  // 128 bytes in emulated memory
     uint16_t bufferPos = 0;
     uint16_t bufferEnd = 0;
 };
 void TextReset(TextFile& f, std::string_view name);    // open for reading
 void TextRewrite(TextFile& f, std::string_view name);  // create or truncate
 void TextClose(TextFile& f);
-uint8_t TextReadByte(TextFile& f);  // 26 at the end
-bool TextEof(TextFile& f);          // next byte 26, or none
-bool TextEoln(TextFile& f);         // also when the next byte is 13
-void TextSkipLineEnd(TextFile& f);  // through the CR and one LF after it
-int32_t TextReadNumber(TextFile& f);   // the configuration's line 1 rules
+uint8_t TextReadByte(TextFile& f);    // 26 at the end
+bool TextEof(TextFile& f);            // next byte 26, or none
+bool TextEoln(TextFile& f);           // also when the next byte is 13
+void TextSkipLineEnd(TextFile& f);    // through the CR and one LF after it
+int32_t TextReadNumber(TextFile& f);  // the configuration's line 1 rules
 ShortString<255> TextReadLine(TextFile& f);
 void TextWrite(TextFile& f, std::string_view text);
 void TextWriteNumber(TextFile& f, int32_t value);
@@ -69,7 +75,7 @@ void TextWriteLn(TextFile& f);  // CR LF
 // Byte files for reading.
 struct ByteFile {
     uint16_t handle = 0;
-    bool open = false;
+    bool open       = false;
 };
 uint16_t ByteOpen(ByteFile& f, std::string_view name);
 int32_t ByteSize(ByteFile& f);

@@ -124,9 +124,11 @@ TEST(QuibAppRun, AFullDiskIsReportedAndKeepsTheEarlierFile)
     Sandbox box;
     box.WriteFile("c/IW_quib.app", "the first application\r\n");
     box.SetFileSizeLimit(300);
-    e2e::Run run = box.Start("quib-app", TypeAnswers(kAnswers) + "screen @/s.txt\nkey Enter\nidle\n");
+    // The limit holds for every file the process writes: the dump goes to a pipe.
+    e2e::Run run =
+        box.Start("quib-app", TypeAnswers(kAnswers) + "screen /dev/stdout\nkey Enter\nidle\n");
     ASSERT_EQ(run.status, 0) << run.stderrText;
-    EXPECT_NE(box.ReadFile("s.txt").find("disk full"), std::string::npos) << box.ReadFile("s.txt");
+    EXPECT_NE(run.stdoutText.find("disk full"), std::string::npos) << run.stdoutText;
     EXPECT_EQ(box.ReadFile("c/IW_quib.app"), "the first application\r\n");
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -75,8 +76,14 @@ Run Sandbox::Start(const std::string& program, const std::string& script,
     fs::path cwd = startFolder.empty() ? DriveC() : root_ / startFolder;
     std::string driveMap = drives.empty() ? "C=" + DriveC().string() : drives;
 
+    int out[2];
+    if (pipe(out) != 0) {
+        return Run{};
+    }
     pid_t pid = fork();
     if (pid == 0) {
+        close(out[0]);
+        dup2(out[1], 1);
         if (chdir(cwd.c_str()) != 0) {
             _exit(127);
         }
@@ -100,9 +107,15 @@ Run Sandbox::Start(const std::string& program, const std::string& script,
         execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(out[1]);
+    Run run;
+    char buffer[4096];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) {
+        run.stdoutText.append(buffer, static_cast<size_t>(n));
+    }
+    close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    Run run;
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.stderrText = ReadFile("stderr.txt");
     return run;

@@ -11,6 +11,7 @@ namespace e2e {
 struct Run {
     int status = -1;          // exit status
     std::string stderrText;   // what the program said on stderr
+    std::string stdoutText;   // what it wrote to standard output (dumps to /dev/stdout)
 };
 
 class Sandbox {

@@ -189,7 +189,7 @@ TEST(QuibviewRun, EnterGoesIntoADirectoryAndTwoDotsComeBack)
     EXPECT_EQ(ListLine(in, 21), "PIC.ANS");
     EXPECT_NE(box.ReadFile("in.json").find(R"("C:\\ART")"), std::string::npos);
     EXPECT_EQ(ListLine(box.ScreenLines("out.txt"), 20), "ART               dir");
-    EXPECT_NE(box.ReadFile("out.json").find(R"("cwd": "C:\\")"), std::string::npos)
+    EXPECT_TRUE(std::regex_search(box.ReadFile("out.json"), std::regex(R"("cwd"\s*:\s*"C:\\\\")")))
         << box.ReadFile("out.json");
 }
 

@@ -29,7 +29,7 @@ TEST(ScrollSpeed, KeysChangeTheSpeedWithinTheirBounds)
         {-20, kPgDn,  20},
         {  7,   kF2,   7},
         {  7,     0,   7},
-        {  7,   'P',   7},
+        {  7,    59,   7},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ScrollSpeedAfterKey(c.speed, c.key), c.expected)

@@ -94,8 +94,7 @@ void SetCharHeight(uint8_t height)
     SetBdaWord(kBdaCharHeight, height);
     uint16_t page = static_cast<uint16_t>(rows * Columns() * 2);
     SetBdaWord(kBdaPageSize, static_cast<uint16_t>((page + 0xFF) & 0xFF00));
-    SetCursorShape(static_cast<uint8_t>(height - 2), static_cast<uint8_t>(height - 1));
-    SetBdaWord(kBdaCursorType, 0x0607);
+    SetCursorShape(6, 7);  // the underline, scaled to the font
 }
 
 void SetMode(uint8_t al)

@@ -1,0 +1,116 @@
+#include "host/terminal/term_frame.h"
+
+#include <cstring>
+
+namespace host::terminal {
+
+namespace {
+
+constexpr uint32_t kTextBytes = 0x10000;  // the display wraps inside the 64 KiB segment
+
+}  // namespace
+
+void SnapshotTake(const Display& display, Snapshot& s)
+{
+    s.rows          = display.rows > kMaxRows ? kMaxRows : display.rows;
+    s.charHeight    = display.charHeight;
+    s.startAddress  = display.startAddress;
+    s.blinkEnabled  = display.blinkEnabled;
+    s.cursorEnabled = display.cursorEnabled;
+    s.cursorStart   = display.cursorStart;
+    s.cursorEnd     = display.cursorEnd;
+    s.cursorAddress = display.cursorAddress;
+    if (display.attributePalette != nullptr) {
+        std::memcpy(s.palette.data(), display.attributePalette, s.palette.size());
+    }
+    if (display.dac != nullptr) {
+        std::memcpy(s.dac.data(), display.dac, s.dac.size());
+    }
+    if (display.biosData != nullptr) {
+        std::memcpy(s.bios.data(), display.biosData, s.bios.size());
+    }
+    // Only the visible rows count, so that drawing below them (the viewer's
+    // virtual screen) is not a change.
+    uint32_t bytes = s.rows * kColumns * 2u;
+    uint32_t from  = (display.startAddress * 2u) % kTextBytes;
+    if (display.textMemory != nullptr) {
+        uint32_t first = bytes < kTextBytes - from ? bytes : kTextBytes - from;
+        std::memcpy(s.text.data(), display.textMemory + from, first);
+        std::memcpy(s.text.data() + first, display.textMemory, bytes - first);
+    }
+    std::memset(s.text.data() + bytes, 0, s.text.size() - bytes);
+}
+
+bool FrameBlinkOn(uint64_t frames)
+{
+    return (frames / 16) % 2 == 0;
+}
+
+void FrameBuild(const Snapshot& s, bool blinkOn, const FrameOptions& options, Frame& frame)
+{
+    std::array<uint32_t, 16> codes{};
+    for (int i = 0; i < 16; ++i) {
+        codes[i] = ColourCode(ColourOfIndex(s.palette.data(), s.dac.data(), i), options.colour);
+    }
+    frame.black = ColourCode(Rgb{}, options.colour);
+    frame.rows  = s.rows < options.maxRows ? s.rows : options.maxRows;
+    if (frame.rows < 0) {
+        frame.rows = 0;
+    }
+    frame.startAddress = s.startAddress;
+    frame.blinks       = false;
+    for (int i = 0; i < frame.rows * kColumns; ++i) {
+        uint8_t ch   = s.text[i * 2];
+        uint8_t attr = s.text[i * 2 + 1];
+        Cell cell;
+        cell.fg = codes[attr & 0x0F];
+        // With blinking enabled bit 7 blinks and the background has 8 colours.
+        cell.bg       = codes[s.blinkEnabled ? (attr >> 4) & 7 : attr >> 4];
+        bool blinking = s.blinkEnabled && (attr & 0x80) != 0;
+        bool blank    = ch == 0x00 || ch == 0x20 || ch == 0xFF || cell.fg == cell.bg;
+        frame.blinks  = frame.blinks || (blinking && !blank);
+        if (blank || (blinking && !blinkOn)) {
+            cell.ch = ' ';
+            cell.fg = kAnyColour;
+        } else if (ch == 0xDB) {
+            if (options.blockAsSpace) {
+                cell.ch = ' ';
+                cell.bg = cell.fg;
+                cell.fg = kAnyColour;
+            } else {
+                cell.ch = ch;
+                cell.bg = kAnyColour;
+            }
+        } else {
+            cell.ch = ch;
+        }
+        frame.cells[i] = cell;
+    }
+    // The cursor: the CRTC shows it when enabled with start <= end inside the
+    // character cell, at its address counted from the display start.
+    frame.cursorVisible = false;
+    if (s.cursorEnabled && s.cursorStart <= s.cursorEnd && s.cursorStart < s.charHeight) {
+        int rel = (s.cursorAddress - s.startAddress) & 0x7FFF;
+        if (rel < frame.rows * kColumns) {
+            frame.cursorVisible = true;
+            frame.cursorRow     = rel / kColumns;
+            frame.cursorCol     = rel % kColumns;
+            int end             = s.cursorEnd < s.charHeight ? s.cursorEnd : s.charHeight - 1;
+            int height          = end - s.cursorStart + 1;
+            frame.cursorShape   = height * 2 >= s.charHeight ? CursorShape::CursorBlock
+                                                             : CursorShape::CursorUnderline;
+        }
+    }
+}
+
+int FrameBiosCursorRow(const Snapshot& s)
+{
+    return s.bios[kBdaCursorPage0 + 1];
+}
+
+int FrameBiosCursorCol(const Snapshot& s)
+{
+    return s.bios[kBdaCursorPage0];
+}
+
+}  // namespace host::terminal

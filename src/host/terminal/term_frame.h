@@ -1,0 +1,93 @@
+#pragma once
+
+#include "host/display.h"
+#include "host/terminal/term_colour.h"
+
+#include <array>
+#include <cstdint>
+
+// One picture as a terminal can show it: 80 columns of cells with resolved
+// colours, taken from a copy of the display's state.
+namespace host::terminal {
+
+constexpr int kColumns     = 80;
+constexpr int kMaxRows     = 50;
+constexpr int kMinTermRows = 25;  // smaller terminals get a notice instead
+
+// Everything of the display that the terminal shows, copied so that an
+// unchanged frame is found with one comparison and the last screen can be
+// written when the program has ended.
+struct Snapshot {
+    uint8_t rows           = 25;
+    uint8_t charHeight     = 16;
+    uint16_t startAddress  = 0;
+    bool blinkEnabled      = true;
+    bool cursorEnabled     = false;
+    uint8_t cursorStart    = 6;
+    uint8_t cursorEnd      = 7;
+    uint16_t cursorAddress = 0;
+    std::array<uint8_t, 16> palette{};
+    std::array<uint8_t, 768> dac{};
+    std::array<uint8_t, kMaxRows * kColumns * 2> text{};  // the visible rows from the start address
+    std::array<uint8_t, 256> bios{};                      // the BIOS data area
+
+    bool operator==(const Snapshot&) const = default;
+};
+
+void SnapshotTake(const Display& display, Snapshot& snapshot);
+
+// Colour codes (term_colour) plus two that no real colour has.
+constexpr uint32_t kAnyColour     = 0xFF000000;  // the cell looks the same whatever this is
+constexpr uint32_t kUnknownColour = 0xFE000000;  // what the terminal shows is not known
+
+struct Cell {
+    uint8_t ch  = ' ';
+    uint32_t fg = kUnknownColour;
+    uint32_t bg = kUnknownColour;
+
+    bool operator==(const Cell&) const = default;
+};
+
+enum class CursorShape : uint8_t { CursorUnderline, CursorBlock };
+
+struct Frame {
+    int rows = 25;
+    std::array<Cell, kMaxRows * kColumns> cells{};
+    bool cursorVisible      = false;
+    int cursorRow           = 0;  // 0-based, on the screen
+    int cursorCol           = 0;
+    CursorShape cursorShape = CursorShape::CursorUnderline;
+    uint16_t startAddress   = 0;
+    uint32_t black          = 0;      // the code of black in this frame's colour mode
+    bool blinks             = false;  // some shown cell blinks: the picture changes every 16 frames
+
+    Cell& At(int row, int col)
+    {
+        return cells[row * kColumns + col];
+    }
+    const Cell& At(int row, int col) const
+    {
+        return cells[row * kColumns + col];
+    }
+};
+
+struct FrameOptions {
+    ColourMode colour = ColourMode::ColourTrue;
+    bool blockAsSpace = false;     // ASCII charset: a full block becomes a space in its colour
+    int maxRows       = kMaxRows;  // the terminal's height: rows past it are not shown
+};
+
+// Blink as the VGA does it: with blinking enabled, attribute bit 7 shows the
+// foreground 16 frames and hides it 16 frames.
+bool FrameBlinkOn(uint64_t frames);
+
+// Builds the frame. Blank cells (space, 00h, FFh, or a glyph in its own
+// background colour) get kAnyColour as foreground, the full block kAnyColour
+// as background, so that equal-looking cells compare equal.
+void FrameBuild(const Snapshot& snapshot, bool blinkOn, const FrameOptions& options, Frame& frame);
+
+// The BIOS cursor of page 0 in the snapshot, 0-based.
+int FrameBiosCursorRow(const Snapshot& snapshot);
+int FrameBiosCursorCol(const Snapshot& snapshot);
+
+}  // namespace host::terminal

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The controlling terminal on standard input and output: taken as
+// full-screen programs take it (raw input, the alternate screen) and always
+// given back as found: at close, on SIGINT, SIGTERM, SIGHUP and SIGQUIT, on a
+// crash, for a child process and across a stop (SIGTSTP, SIGCONT).
+namespace host::terminal {
+
+// Saves the settings, installs the signal handlers and takes the terminal.
+// `cursorShapes`: the terminal understands DECSCUSR (reset when leaving).
+// False with a one-line reason.
+bool TtyOpen(bool cursorShapes, std::string& error);
+// Gives the terminal back; `farewell` is written into the normal screen
+// after leaving the alternate one, before the settings come back.
+void TtyClose(std::string_view farewell);
+bool TtyIsOpen();
+// Raw mode and the alternate screen are in force: output may be written.
+bool TtyIsTaken();
+
+// Around a child process: give the terminal back (writing `farewell` as
+// TtyClose does), and take it again when the child has ended.
+void TtyReleaseForChild(std::string_view farewell);
+void TtyRetakeAfterChild();
+
+// A descriptor that becomes readable when a signal needs the main loop.
+int TtySignalFd();
+void TtyDrainSignalFd();
+// Events since the last call (each taken once).
+bool TtyTakeResized();
+bool TtyTakeResumed();
+
+// Writes everything (the terminal may be slow); false when it is gone.
+bool TtyWrite(std::string_view bytes);
+// Reads what is waiting, never blocking: the count, 0 for nothing, -1 when
+// the terminal has hung up.
+int TtyRead(uint8_t* buffer, size_t size);
+bool TtySize(int& cols, int& rows);
+// The erase character of the settings found (what Backspace typed).
+uint8_t TtyEraseChar();
+// Puts bytes into the terminal's input queue, as if typed, for whatever
+// reads the terminal next. False when the system does not allow it.
+bool TtyInject(const uint8_t* bytes, size_t count);
+
+}  // namespace host::terminal

@@ -1,0 +1,174 @@
+#include "host/terminal/key_decoder.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace host::terminal {
+namespace {
+
+// Decodes everything, taking the pause at the end (as the host does when
+// nothing more comes).
+std::vector<uint16_t> DecodeAll(const std::string& bytes, const KeyTable* extra = nullptr)
+{
+    std::vector<uint16_t> codes;
+    auto data  = reinterpret_cast<const uint8_t*>(bytes.data());
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        DecodeResult r = KeyDecode(data + pos, bytes.size() - pos, false, extra);
+        if (r.status == DecodeStatus::DecodeNeedMore) {
+            r = KeyDecode(data + pos, bytes.size() - pos, true, extra);
+        }
+        EXPECT_GT(r.used, 0u) << "no progress";
+        if (r.used == 0) {
+            break;
+        }
+        if (r.status == DecodeStatus::DecodeKey) {
+            codes.push_back(r.code);
+        }
+        pos += r.used;
+    }
+    return codes;
+}
+
+struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<uint16_t> codes;
+};
+
+TEST(KeyDecoder, SequencesGiveBiosCodes)
+{
+    const Case cases[] = {
+        {                  "letter a","a",                           {0x1E61}                                      },
+        {                 "capital A",                      "A",                           {0x1E41}},
+        {                   "digit 1",                      "1",                           {0x0231}},
+        {                      "bang",                      "!",                           {0x0221}},
+        {                      "pipe",                      "|",                           {0x2B7C}},
+        {                     "space",                      " ",                           {0x3920}},
+        {               "Enter as CR",                     "\r",                        {kKeyEnter}},
+        {          "Ctrl-Enter as LF",                     "\n",                           {0x1C0A}},
+        {                       "Tab",                     "\t",                          {kKeyTab}},
+        {          "Backspace as DEL",                   "\x7f",                    {kKeyBackspace}},
+        {           "Backspace as BS",                   "\x08",                    {kKeyBackspace}},
+        {                    "Ctrl-A",                   "\x01",                           {0x1E01}},
+        {  "Ctrl-S (no flow control)",                   "\x13",                           {0x1F13}},
+        {  "lone Esc after the pause",                   "\x1b",                          {kKeyEsc}},
+        {                  "two Escs",               "\x1b\x1b",                 {kKeyEsc, kKeyEsc}},
+        {                     "Alt-C",
+         "\x1b"
+         "c",                           {0x2E00}                                                   },
+        {               "Alt-Shift-C",
+         "\x1b"
+         "C",                           {0x2E00}                                                   },
+        {                     "Alt-D",
+         "\x1b"
+         "d",                           {0x2000}                                                   },
+        {                     "Alt-1",
+         "\x1b"
+         "1",                           {0x7800}                                                   },
+        {                     "Alt-0",
+         "\x1b"
+         "0",                           {0x8100}                                                   },
+        {"Esc then Enter in one read",                 "\x1b\r",               {kKeyEsc, kKeyEnter}},
+        {   "Esc then Up in one read",             "\x1b\x1b[A",                  {kKeyEsc, kKeyUp}},
+        {                        "Up",                 "\x1b[A",                           {kKeyUp}},
+        {                      "Down",                 "\x1b[B",                         {kKeyDown}},
+        {                     "Right",                 "\x1b[C",                        {kKeyRight}},
+        {                      "Left",                 "\x1b[D",                         {kKeyLeft}},
+        {      "Up, application mode",                 "\x1bOA",                           {kKeyUp}},
+        {                      "Home",                 "\x1b[H",                         {kKeyHome}},
+        {                       "End",                 "\x1b[F",                          {kKeyEnd}},
+        {               "Home, VT220",                "\x1b[1~",                         {kKeyHome}},
+        {                "End, VT220",                "\x1b[4~",                          {kKeyEnd}},
+        {                "Home, rxvt",                "\x1b[7~",                         {kKeyHome}},
+        {                 "End, rxvt",                "\x1b[8~",                          {kKeyEnd}},
+        {                 "Home, SS3",                 "\x1bOH",                         {kKeyHome}},
+        {                       "Ins",                "\x1b[2~",                          {kKeyIns}},
+        {                       "Del",                "\x1b[3~",                          {kKeyDel}},
+        {                      "PgUp",                "\x1b[5~",                         {kKeyPgUp}},
+        {                      "PgDn",                "\x1b[6~",                         {kKeyPgDn}},
+        {                  "F1 xterm",                 "\x1bOP",                           {0x3B00}},
+        {                  "F4 xterm",                 "\x1bOS",                           {0x3E00}},
+        {                   "F1 rxvt",               "\x1b[11~",                           {0x3B00}},
+        {          "F1 Linux console",                "\x1b[[A",                           {0x3B00}},
+        {          "F5 Linux console",                "\x1b[[E",                           {0x3F00}},
+        {                        "F5",               "\x1b[15~",                           {0x3F00}},
+        {                        "F6",               "\x1b[17~",                           {0x4000}},
+        {                       "F10",               "\x1b[21~",                           {0x4400}},
+        {"F11 has no basic BIOS code",               "\x1b[23~",                                 {}},
+        {                  "Shift-F1",              "\x1b[1;2P",                           {0x5400}},
+        {                   "Ctrl-F1",              "\x1b[1;5P",                           {0x5E00}},
+        {                   "Alt-F10",             "\x1b[21;3~",                           {0x7100}},
+        {                  "Shift-F5",             "\x1b[15;2~",                           {0x5800}},
+        {                 "Ctrl-Left",              "\x1b[1;5D",                           {0x7300}},
+        {                "Ctrl-Right",              "\x1b[1;5C",                           {0x7400}},
+        {                 "Ctrl-PgUp",              "\x1b[5;5~",                           {0x8400}},
+        {                 "Ctrl-PgDn",              "\x1b[6;5~",                           {0x7600}},
+        {            "Shift-Up is Up",              "\x1b[1;2A",                           {kKeyUp}},
+        {              "rxvt Ctrl-F1",               "\x1b[11^",                           {0x5E00}},
+        {             "rxvt Shift-Up",                 "\x1b[a",                           {kKeyUp}},
+        {                 "Shift-Tab",                 "\x1b[Z",                     {kKeyShiftTab}},
+        {              "keypad Enter",                 "\x1bOM",                        {kKeyEnter}},
+        {                  "keypad 5",                 "\x1bOu",                           {0x4C35}},
+        {    "unknown CSI is skipped",            "\x1b[?1;2cX",                           {0x2D58}},
+        {      "focus report skipped",                 "\x1b[I",                                 {}},
+        {      "overlong CSI dropped", "\x1b[" + std::string(40,                        '1') + "~a",{0x1E61}},
+        {             "UTF-8 e acute",               "\xc3\xa9",                           {0x0082}                                  },
+        {  "UTF-8 without CP437 form",           "\xe2\x82\xac",                                 {}},
+        {   "stray continuation byte",
+         "\x80"
+         "a",                           {0x1E61}                                                                                       },
+        {              "several keys",              "ab\x1b[Bc", {0x1E61, 0x3062, kKeyDown, 0x2E63}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecodeAll(c.bytes), c.codes) << c.name;
+    }
+}
+
+TEST(KeyDecoder, UnfinishedSequencesWaitForMoreOrThePause)
+{
+    const char* prefixes[] = {"\x1b",  "\x1b[",  "\x1b[1", "\x1b[1;", "\x1b[1;5",
+                              "\x1bO", "\x1b[[", "\xc3",   "\xe2\x82"};
+    for (const char* p : prefixes) {
+        std::string s = p;
+        DecodeResult r =
+            KeyDecode(reinterpret_cast<const uint8_t*>(s.data()), s.size(), false, nullptr);
+        EXPECT_EQ(r.status, DecodeStatus::DecodeNeedMore) << "prefix of length " << s.size();
+        r = KeyDecode(reinterpret_cast<const uint8_t*>(s.data()), s.size(), true, nullptr);
+        EXPECT_NE(r.status, DecodeStatus::DecodeNeedMore) << "paused, length " << s.size();
+        EXPECT_GT(r.used, 0u);
+    }
+}
+
+TEST(KeyDecoder, TerminfoStringsComeFirst)
+{
+    KeyTable table;
+    KeyTableAdd(table, "\x1b[25~", 0x3B00);  // an odd terminal's F1
+    KeyTableAdd(table,
+                "\x1b"
+                "[X1",
+                0x4400);
+    KeyTableAdd(table, "x", 0x1234);  // single bytes are not sequences: ignored
+    EXPECT_EQ(table.count, 2u);
+    EXPECT_EQ(DecodeAll("\x1b[25~", &table), std::vector<uint16_t>{0x3B00});
+    EXPECT_EQ(DecodeAll("\x1b[X1", &table), std::vector<uint16_t>{0x4400});
+    EXPECT_EQ(DecodeAll("\x1b[A", &table), std::vector<uint16_t>{kKeyUp});
+    std::string partial = "\x1b[X";
+    DecodeResult r =
+        KeyDecode(reinterpret_cast<const uint8_t*>(partial.data()), partial.size(), false, &table);
+    EXPECT_EQ(r.status, DecodeStatus::DecodeNeedMore);
+}
+
+TEST(KeyDecoder, TypedBytesForTheNextReader)
+{
+    EXPECT_EQ(KeyToTypedByte(0x1E61, 0x7F), 'a');
+    EXPECT_EQ(KeyToTypedByte(kKeyEnter, 0x7F), '\r');
+    EXPECT_EQ(KeyToTypedByte(kKeyBackspace, 0x7F), 0x7F);
+    EXPECT_EQ(KeyToTypedByte(kKeyEsc, 0x7F), 0);
+    EXPECT_EQ(KeyToTypedByte(kKeyUp, 0x7F), 0);
+    EXPECT_EQ(KeyToTypedByte(0x0082, 0x7F), 0);  // not ASCII: the shell's charset may differ
+}
+
+}  // namespace
+}  // namespace host::terminal

@@ -168,6 +168,7 @@ bool ParseScript(std::string_view text, const std::string& baseDir, Script& scri
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (line.find('\0') != std::string_view::npos) {
             error = "line " + std::to_string(lineNo) + ": a NUL byte";
+            script.clear();
             return false;
         }
         Command cmd;

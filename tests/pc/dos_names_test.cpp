@@ -1,0 +1,150 @@
+#include "pc/dos_names.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(DosNamesTest, ValidShortNames)
+{
+    struct Case {
+        const char* name;
+        bool valid;
+    };
+    const Case cases[] = {
+        {  "README.TXT",  true},
+        {  "readme.txt",  true},
+        {           "A",  true},
+        {"ABCDEFGH.ABC",  true},
+        {   "ABCDEFGHI", false},
+        {      "A.ABCD", false},
+        {       "A.B.C", false},
+        {     ".HIDDEN", false},
+        {        "FOO.", false},
+        {     "MY FILE", false},
+        {         "A+B", false},
+        {   "FOO~1.TXT",  true},
+        {    "!#$%&'()",  true},
+        {    "-@^_`{}~",  true},
+        { "CAF\xc3\xa9", false},
+        {    "\x1b[31m", false},
+        {      "TAB\tX", false},
+        {            "", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pc::DosIsValidShortName(c.name), c.valid) << "name \"" << c.name << "\"";
+    }
+}
+
+TEST(DosNamesTest, AliasesAndCollisions)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> host;  // sorted byte-wise, as a listing gives them
+        std::vector<std::string> dos;
+    };
+    const Case cases[] = {
+        {                            "8.3 names only change case",{"Art.ANS", "zz.txt"},{"ART.ANS", "ZZ.TXT"}                                                                                         },
+        {"case collision: the upper-case spelling keeps the name",
+         {"README.TXT", "ReadMe.txt", "readme.txt"},
+         {"README.TXT", "README~1.TXT", "README~2.TXT"}                                                                  },
+        {                             "long names share a prefix",
+         {"Long File A.ans", "Long File B.ans"},
+         {"LONGFI~1.ANS", "LONGFI~2.ANS"}                                                                                },
+        {             "an alias never takes an existing 8.3 name",
+         {"LONGFI~1.ANS", "longfile name.ans"},
+         {"LONGFI~1.ANS", "LONGFI~2.ANS"}                                                                                },
+        {       "several dots: the last one starts the extension",          {"a.tar.gz"},                   {"ATAR~1.GZ"}},
+        {                               "a long extension is cut",         {"page.html"},                  {"PAGE~1.HTM"}},
+        {                              "leading dots are dropped", {".hidden", ".x.cfg"},         {"HIDDEN~1", "X~1.CFG"}},
+        {                              "non-ASCII bytes become _",   {"caf\xc3\xa9.ans"},                 {"CAF__~1.ANS"}},
+        {           "escape sequences and control bytes become _",
+         {"\x1b[31mred.ans", "bell\a.txt"},
+         {"__31MR~1.ANS", "BELL_~1.TXT"}                                                                                 },
+        {                         "a trailing dot is no 8.3 name",              {"FOO."},                       {"FOO~1"}},
+        {                                      "a name of blanks",               {"   "},                         {"_~1"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pc::DosAssignNames(c.host), c.dos) << c.what;
+    }
+}
+
+TEST(DosNamesTest, TenAndMoreAliasesShortenThePrefix)
+{
+    std::vector<std::string> host;
+    for (int i = 0; i < 12; i++) {
+        host.push_back("long name " + std::string(1, static_cast<char>('a' + i)) + ".txt");
+    }
+    std::vector<std::string> dos = pc::DosAssignNames(host);
+    EXPECT_EQ(dos[0], "LONGNA~1.TXT");
+    EXPECT_EQ(dos[8], "LONGNA~9.TXT");
+    EXPECT_EQ(dos[9], "LONGN~10.TXT");
+    EXPECT_EQ(dos[11], "LONGN~12.TXT");
+}
+
+TEST(DosNamesTest, NamesAsAProgramPassesThem)
+{
+    struct Case {
+        const char* name;
+        const char* created;  // as the file is made on the host
+        const char* lookup;   // as it is compared with the folder's DOS names
+    };
+    const Case cases[] = {
+        {      "XX_quib.app",  "XX_quib.app",  "XX_QUIB.APP"},
+        {     "quibview.cfg", "quibview.cfg", "QUIBVIEW.CFG"},
+        {"LongFileName.Text", "LongFile.Tex", "LONGFILE.TEX"},
+        {             "FOO.",          "FOO",          "FOO"},
+        {     "LONGFI~1.ANS", "LONGFI~1.ANS", "LONGFI~1.ANS"},
+        {            "*.TXT",             "",             ""},
+        {              "A?B",             "",             ""},
+        {            "a.b.c",             "",             ""},
+        {             ".cfg",             "",             ""},
+        {          "my file",             "",             ""},
+        {      "caf\xc3\xa9",             "",             ""},
+        {               "..",             "",             ""},
+        {                 "",             "",             ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pc::DosCreationName(c.name), c.created) << "name \"" << c.name << "\"";
+        EXPECT_EQ(pc::DosLookupName(c.name), c.lookup) << "name \"" << c.name << "\"";
+    }
+}
+
+TEST(DosNamesTest, WildcardsMatchAsDos)
+{
+    struct Case {
+        const char* mask;
+        const char* name;
+        bool match;
+    };
+    const Case cases[] = {
+        {       "*.*", "README.TXT",  true},
+        {       "*.*",     "README",  true},
+        {       "*.*",         "..",  true},
+        {         "*",     "README",  true},
+        {         "*", "README.TXT", false},
+        {     "*.ANS",    "ART.ANS",  true},
+        {     "*.ans",    "ART.ANS",  true},
+        {     "*.ANS",    "ART.ASC", false},
+        {     "A?T.*",    "ART.ANS",  true},
+        {     "A?T.*",     "AT.ANS", false},
+        {      "??.*",     "AT.ANS",  true},
+        {      "??.*",      "A.ANS",  true},
+        {   "A*Z.TXT",    "ABC.TXT",  true},
+        {      "*.A*",      "X.ANS",  true},
+        {      "*.A*",          "X", false},
+        {"README.TXT", "README.TXT",  true},
+        {        "..",         "..",  true},
+        {        "..",          ".", false},
+        {         ".",          ".",  true},
+        {        "*.",     "README",  true},
+        {        "*.", "README.TXT", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pc::DosFcbMatches(pc::DosMaskToFcb(c.mask), pc::DosNameToFcb(c.name)), c.match)
+            << "mask \"" << c.mask << "\" name \"" << c.name << "\"";
+    }
+}
+
+}  // namespace

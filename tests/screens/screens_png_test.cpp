@@ -37,7 +37,9 @@ class ScreensPngTest : public PcTest {
     std::vector<uint32_t> Shoot(const std::string& name, int firstRow, int rows)
     {
         std::vector<uint32_t> pixels(static_cast<size_t>(host::render::kWidth) * rows * 16);
-        host::render::RasterizeRows(Display(), firstRow, rows, pixels.data());
+        host::Display display = Display();
+        display.cursorEnabled = false;  // the pictures, not the cursor blinking on them
+        host::render::RasterizeRows(display, firstRow, rows, pixels.data());
         const std::string folder = std::string(QUIB_BINARY_DIR) + "/screens";
         std::filesystem::create_directories(folder);
         std::string error;

@@ -29,19 +29,19 @@ struct Picture {
     int firstRow, lastRow, firstColumn, lastColumn;  // the area it may write
 };
 
+// clang-format off
 const Picture pictures[] = {
-    {                  "ExitScreen",        "exit_screen.ans",       &ExitScreen,   kScreenTopLeft,  0,  6,0,79                                                                                                               },
-    {            "DeleteConfirmBox", "delete_confirm_box.ans", &DeleteConfirmBox, kScreenBoxOffset,  3, 12, 18,
-     57                                                                                                           },
-    {                 "FileMaskBox",      "file_mask_box.ans",      &FileMaskBox, kScreenBoxOffset,  3, 12, 18, 57},
-    {                  "HelpScreen",        "help_screen.ans",       &HelpScreen, kScreenBelowPage, 24, 46,  0, 79},
-    {               "BrowserScreen",     "browser_screen.ans",    &BrowserScreen,   kScreenTopLeft,  0, 22,  0, 79},
-    {"BrowserScreen below the page",     "browser_screen.ans",    &BrowserScreen, kScreenBelowPage, 24, 46,
-     0, 79                                                                                                        },
-    {              "AppTitleScreen",   "app_title_screen.ans",   &AppTitleScreen,   kScreenTopLeft,  0, 23,  0, 79},
-    {               "AppFormScreen",    "app_form_screen.ans",    &AppFormScreen,   kScreenTopLeft,  0, 23,  0, 79},
-    {            "AppClosingScreen", "app_closing_screen.ans", &AppClosingScreen,   kScreenTopLeft,  0, 22,  0, 57},
+    {"ExitScreen", "exit_screen.ans", &ExitScreen, kScreenTopLeft, 0, 6, 0, 79},
+    {"DeleteConfirmBox", "delete_confirm_box.ans", &DeleteConfirmBox, kScreenBoxOffset, 3, 12, 18, 57},
+    {"FileMaskBox", "file_mask_box.ans", &FileMaskBox, kScreenBoxOffset, 3, 12, 18, 57},
+    {"HelpScreen", "help_screen.ans", &HelpScreen, kScreenBelowPage, 24, 46, 0, 79},
+    {"BrowserScreen", "browser_screen.ans", &BrowserScreen, kScreenTopLeft, 0, 22, 0, 79},
+    {"BrowserScreen below the page", "browser_screen.ans", &BrowserScreen, kScreenBelowPage, 24, 46, 0, 79},
+    {"AppTitleScreen", "app_title_screen.ans", &AppTitleScreen, kScreenTopLeft, 0, 23, 0, 79},
+    {"AppFormScreen", "app_form_screen.ans", &AppFormScreen, kScreenTopLeft, 0, 23, 0, 79},
+    {"AppClosingScreen", "app_closing_screen.ans", &AppClosingScreen, kScreenTopLeft, 0, 22, 0, 57},
 };
+// clang-format on
 
 void Draw(const Picture& p)
 {

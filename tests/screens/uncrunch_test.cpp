@@ -32,50 +32,42 @@ struct Case {
     int length = -1;  // -1: the whole stream
 };
 
+// clang-format off
 const Case cases[] = {
-    {                                                "zero length writes nothing",{0x0F, 'A', 0x19, 0x10},0,                                                                               {},0                                                                                          },
-    {                             "literals before any colour are black on black",
-     {'A', 'B'},
-     0,                                                 {{0, 'A', 0x00}, {2, 'B', 0x00}}  },
-    {                                 "foreground, background, blink, foreground",
-     {0x0F, 'a', 0x10, 'b', 0x14, 'c', 0x1B, 'd', 0x02, 'e'},
-     0, {{0, 'a', 0x0F}, {2, 'b', 0x0F}, {4, 'c', 0x4F}, {6, 'd', 0xCF}, {8, 'e', 0xC2}}  },
-    {                                                    "blink toggles back off",  {0x1B, 0x1B, 0x07, 'x'}, 0,                                                                 {{0, 'x', 0x07}}  },
-    {                                                        "19 00 is one space",       {0x07, 0x19, 0x00}, 0,                                                                 {{0, ' ', 0x07}}  },
-    {                             "19 FF is 256 spaces over more than three rows",
-     {0x1E, 0x17, 0x19, 0xFF, '!'},
-     0,                                          {{0, ' ', 0x70, 256}, {512, '!', 0x70}}  },
-    {                                          "1A 02 11 is three pointer glyphs", {0x0F, 0x1A, 0x02, 0x11}, 0,                                                             {{0, 0x11, 0x0F, 3}}  },
-    {                                                         "1A 00 41 is one A", {0x0A, 0x1A, 0x00, 0x41}, 0,                                                                 {{0, 'A', 0x0A}}  },
-    {                                    "1A repeats command bytes as characters",
-     {0x1A, 0x01, 0x18, 0x1A, 0x00, 0x1A},
-     0,                                            {{0, 0x18, 0x00, 2}, {4, 0x1A, 0x00}}  },
-    {                                               "new line after a short line",
-     {0x07, 'a', 'b', 0x18, 'c'},
-     0,                               {{0, 'a', 0x07}, {2, 'b', 0x07}, {160, 'c', 0x07}}  },
+    {"zero length writes nothing", {0x0F, 'A', 0x19, 0x10}, 0, {}, 0},
+    {"literals before any colour are black on black", {'A', 'B'}, 0,
+     {{0, 'A', 0x00}, {2, 'B', 0x00}}},
+    {"foreground, background, blink, foreground",
+     {0x0F, 'a', 0x10, 'b', 0x14, 'c', 0x1B, 'd', 0x02, 'e'}, 0,
+     {{0, 'a', 0x0F}, {2, 'b', 0x0F}, {4, 'c', 0x4F}, {6, 'd', 0xCF}, {8, 'e', 0xC2}}},
+    {"blink toggles back off", {0x1B, 0x1B, 0x07, 'x'}, 0, {{0, 'x', 0x07}}},
+    {"19 00 is one space", {0x07, 0x19, 0x00}, 0, {{0, ' ', 0x07}}},
+    {"19 FF is 256 spaces over more than three rows", {0x1E, 0x17, 0x19, 0xFF, '!'}, 0,
+     {{0, ' ', 0x70, 256}, {512, '!', 0x70}}},
+    {"1A 02 11 is three pointer glyphs", {0x0F, 0x1A, 0x02, 0x11}, 0, {{0, 0x11, 0x0F, 3}}},
+    {"1A 00 41 is one A", {0x0A, 0x1A, 0x00, 0x41}, 0, {{0, 'A', 0x0A}}},
+    {"1A repeats command bytes as characters", {0x1A, 0x01, 0x18, 0x1A, 0x00, 0x1A}, 0,
+     {{0, 0x18, 0x00, 2}, {4, 0x1A, 0x00}}},
+    {"new line after a short line", {0x07, 'a', 'b', 0x18, 'c'}, 0,
+     {{0, 'a', 0x07}, {2, 'b', 0x07}, {160, 'c', 0x07}}},
     {"new line after a line past column 79 starts 160 bytes below the last start",
-     {0x07, 0x19, 0xFF, 0x18, 'B', 0x18, 'C'},
-     0,                        {{0, ' ', 0x07, 256}, {160, 'B', 0x07}, {320, 'C', 0x07}}  },
-    {                                  "lines at offset 0204h start in column 18",
-     {0x0B, 'a', 'b', 0x18, 'c', 0x18, 0x18, 'd'},
-     0x0204,                                                  {{0x0204, 'a', 0x0B},
-                                                  {0x0206, 'b', 0x0B},
-                                                  {0x0204 + 160, 'c', 0x0B},
-                                                  {0x0204 + 480, 'd', 0x0B}}  },
-    {                               "1C to 1F change neither colour nor position",
-     {0x0C, 0x1C, 0x1D, 0x1E, 0x1F, 'x', 0x1F, 'y'},
-     0x00A0,                                       {{0x00A0, 'x', 0x0C}, {0x00A2, 'y', 0x0C}}  },
-    {                          "background keeps blink and the bright foreground",
-     {0x1B, 0x0E, 0x13, 'q'},
-     0,                                                                 {{0, 'q', 0xBE}}  },
-    {                                                   "offsets wrap at 16 bits",
-     {0x09, 'a', 'b', 0x18, 'c'},
-     0xFFFE,                  {{0xFFFE, 'a', 0x09}, {0x0000, 'b', 0x09}, {0x009E, 'c', 0x09}}  },
-    {                              "a length shorter than the stream stops there",
-     {0x07, 'a', 'b', 'c'},
-     0,                                                 {{0, 'a', 0x07}, {2, 'b', 0x07}},
-     3},
+     {0x07, 0x19, 0xFF, 0x18, 'B', 0x18, 'C'}, 0,
+     {{0, ' ', 0x07, 256}, {160, 'B', 0x07}, {320, 'C', 0x07}}},
+    {"lines at offset 0204h start in column 18", {0x0B, 'a', 'b', 0x18, 'c', 0x18, 0x18, 'd'},
+     0x0204,
+     {{0x0204, 'a', 0x0B}, {0x0206, 'b', 0x0B}, {0x0204 + 160, 'c', 0x0B},
+      {0x0204 + 480, 'd', 0x0B}}},
+    {"1C to 1F change neither colour nor position",
+     {0x0C, 0x1C, 0x1D, 0x1E, 0x1F, 'x', 0x1F, 'y'}, 0x00A0,
+     {{0x00A0, 'x', 0x0C}, {0x00A2, 'y', 0x0C}}},
+    {"background keeps blink and the bright foreground", {0x1B, 0x0E, 0x13, 'q'}, 0,
+     {{0, 'q', 0xBE}}},
+    {"offsets wrap at 16 bits", {0x09, 'a', 'b', 0x18, 'c'}, 0xFFFE,
+     {{0xFFFE, 'a', 0x09}, {0x0000, 'b', 0x09}, {0x009E, 'c', 0x09}}},
+    {"a length shorter than the stream stops there", {0x07, 'a', 'b', 'c'}, 0,
+     {{0, 'a', 0x07}, {2, 'b', 0x07}}, 3},
 };
+// clang-format on
 
 class UncrunchTest : public ::testing::TestWithParam<Case> {};
 
@@ -167,12 +159,14 @@ TEST(Uncrunch, CutOffRunsAreDroppedWithoutReadingPastTheLength)
         std::vector<uint8_t> stream;
         std::vector<CellRun> expected;
     };
+    // clang-format off
     const CutCase cutCases[] = {
-        {              "19 without its count",       {0x07, 'a', 0x19},    {{0, 'a', 0x07}}},
-        {               "1A without operands",       {0x07, 'a', 0x1A},    {{0, 'a', 0x07}}},
-        {"1A with its count but no character", {0x07, 'a', 0x1A, 0x05},    {{0, 'a', 0x07}}},
+        {"19 without its count", {0x07, 'a', 0x19}, {{0, 'a', 0x07}}},
+        {"1A without operands", {0x07, 'a', 0x1A}, {{0, 'a', 0x07}}},
+        {"1A with its count but no character", {0x07, 'a', 0x1A, 0x05}, {{0, 'a', 0x07}}},
         {"a complete run as the last command", {0x07, 0x1A, 0x01, 'z'}, {{0, 'z', 0x07, 2}}},
     };
+    // clang-format on
     GuardedStream guard;
     for (const CutCase& c : cutCases) {
         FillTextMemory();

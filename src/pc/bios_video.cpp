@@ -119,7 +119,9 @@ void SetMode(uint8_t al)
     SetCharHeight(16);
     SetCursorPosition(0, 0, 0);
     if ((al & 0x80) == 0) {
-        for (uint32_t at = 0; at < 0x10000; at += 2) {
+        // A VGA clears the 32 KiB its text modes have; the rest of the 64 KiB
+        // buffer keeps what it holds (zero after power-on).
+        for (uint32_t at = 0; at < 0x8000; at += 2) {
             MemWriteWord(kColourTextSegment, static_cast<uint16_t>(at), 0x0720);
         }
     }

@@ -40,12 +40,18 @@ class BiosVideoTest : public PcTest {};
 
 TEST_F(BiosVideoTest, Mode3Is80x25ColourTextWithTheSixteenLineFont)
 {
+    pc::MemWriteWord(pc::kColourTextSegment, 0x7000, 0x1234);
     pc::MemWriteWord(pc::kColourTextSegment, 0x9000, 0x1234);
     Video(0x0003);
     EXPECT_EQ(pc::MemReadByte(pc::kBdaSegment, host::kBdaVideoMode), 3);
     EXPECT_EQ(pc::MemReadWord(pc::kBdaSegment, pc::kBdaColumns), 80);
     EXPECT_EQ(pc::MemReadByte(pc::kBdaSegment, pc::kBdaLastRow), 24);
-    EXPECT_EQ(pc::MemReadWord(pc::kColourTextSegment, 0x9000), 0x0720) << "cleared";
+    EXPECT_EQ(pc::MemReadWord(pc::kColourTextSegment, 0x7000), 0x0720) << "cleared";
+    EXPECT_EQ(pc::MemReadWord(pc::kColourTextSegment, 0x9000), 0x1234)
+        << "the text modes' 32 KiB only";
+    pc::MemWriteWord(pc::kColourTextSegment, 0x7000, 0x1234);
+    Video(0x0083);  // bit 7: keep the memory
+    EXPECT_EQ(pc::MemReadWord(pc::kColourTextSegment, 0x7000), 0x1234);
     EXPECT_EQ(Display().rows, 25);
     EXPECT_EQ(Display().charHeight, 16);
     EXPECT_EQ(Video(0x0F00).al(), 3);

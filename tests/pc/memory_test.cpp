@@ -61,7 +61,8 @@ TEST_F(MemoryTest, PowerOnClearsMemoryAndTheTextScreenHoldsBlanks)
     PowerOn();
     EXPECT_EQ(pc::MemReadByte(0x5000, 0), 0);
     EXPECT_EQ(pc::MemReadWord(pc::kColourTextSegment, 0), 0x0720);
-    EXPECT_EQ(pc::MemReadWord(pc::kColourTextSegment, 0xFFFE), 0x0720);
+    EXPECT_EQ(pc::MemReadWord(pc::kColourTextSegment, 0x7FFE), 0x0720);
+    EXPECT_EQ(pc::MemReadWord(pc::kColourTextSegment, 0x8000), 0) << "beyond a VGA's 32 KiB";
 }
 
 TEST_F(MemoryTest, ReservedDataIsAlignedZeroedAndRunsOut)

@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -42,6 +44,50 @@ void AppendJsonString(std::string& out, const char* text)
         }
     }
     out += '"';
+}
+
+enum class Target { Replace, Direct, Refused };
+
+// Regular files are replaced through a temporary file beside them (beside
+// the file a symbolic link names); a pipe or device such as /dev/stdout is
+// written straight; a directory is refused.
+Target DumpTarget(const std::string& path, std::string& realPath, std::string& error)
+{
+    realPath = path;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return Target::Replace;  // a new file
+    }
+    if (S_ISDIR(st.st_mode)) {
+        error = "it is a directory";
+        return Target::Refused;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return Target::Direct;
+    }
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved != nullptr) {
+        realPath = resolved;
+        std::free(resolved);
+    }
+    return Target::Replace;
+}
+
+bool WriteAll(int fd, const std::string& data, std::string& error)
+{
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            error = std::strerror(errno);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 }  // namespace
@@ -125,21 +171,29 @@ std::string DumpState(const Display& d, uint64_t nowUs, size_t keysQueued)
 bool DumpPng(const Display& d, const std::string& path, std::string& error)
 {
 #ifdef QUIB_HAVE_HOST_RENDER
+    std::string target;
+    Target how = DumpTarget(path, target, error);
+    if (how == Target::Refused) {
+        return false;
+    }
     if (!host::render::LoadFonts(error)) {
         return false;
     }
     std::vector<uint32_t> pixels(static_cast<size_t>(host::render::kWidth) * host::render::kHeight);
     host::render::Rasterize(d, pixels.data());
-    // The PNG goes to a temporary name first, as every dump does.
-    std::string temp = path + ".partial";
+    if (how == Target::Direct) {
+        return host::render::WritePng(path, pixels.data(), host::render::kWidth,
+                                      host::render::kHeight, error);
+    }
+    std::string temp = target + ".partial";
     if (!host::render::WritePng(temp, pixels.data(), host::render::kWidth, host::render::kHeight,
                                 error)) {
-        std::remove(temp.c_str());
+        ::unlink(temp.c_str());
         return false;
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
         error = std::strerror(errno);
-        std::remove(temp.c_str());
+        ::unlink(temp.c_str());
         return false;
     }
     return true;
@@ -153,27 +207,33 @@ bool DumpPng(const Display& d, const std::string& path, std::string& error)
 
 bool WriteFileReplacing(const std::string& path, const std::string& data, std::string& error)
 {
-    std::string temp = path + ".partial";
+    std::string target;
+    Target how = DumpTarget(path, target, error);
+    if (how == Target::Refused) {
+        return false;
+    }
+    if (how == Target::Direct) {
+        int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        bool ok = WriteAll(fd, data, error);
+        ::close(fd);
+        return ok;
+    }
+    std::string temp = target + ".partial";
     int fd           = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0) {
         error = std::strerror(errno);
         return false;
     }
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            error = std::strerror(errno);
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return false;
-        }
-        done += static_cast<size_t>(n);
+    if (!WriteAll(fd, data, error)) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return false;
     }
-    if (::close(fd) != 0 || ::rename(temp.c_str(), path.c_str()) != 0) {
+    if (::close(fd) != 0 || ::rename(temp.c_str(), target.c_str()) != 0) {
         error = std::strerror(errno);
         ::unlink(temp.c_str());
         return false;

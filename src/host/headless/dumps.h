@@ -20,8 +20,9 @@ std::string DumpState(const Display& d, uint64_t nowUs, size_t keysQueued);
 // The rasterised display as PNG; false with a reason.
 bool DumpPng(const Display& d, const std::string& path, std::string& error);
 
-// Writes `data` to `path` through a temporary file in the same folder, so a
-// failed write leaves what was there; false with a reason.
+// Writes `data` to `path` through a temporary file in the same folder
+// (`path`.partial), so a failed write leaves what was there; a pipe or a
+// device (/dev/stdout) is written straight. False with a reason.
 bool WriteFileReplacing(const std::string& path, const std::string& data, std::string& error);
 
 }  // namespace host::headless

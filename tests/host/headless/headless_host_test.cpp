@@ -151,6 +151,14 @@ TEST_F(HeadlessHostTest, AFailedDumpStopsTheProgram)
     EXPECT_NE(Host().Error().find("line 1: cannot write "), std::string::npos) << Host().Error();
 }
 
+TEST_F(HeadlessHostTest, DumpsToDevicesAndPipesAreWrittenStraight)
+{
+    // A temporary file beside /dev/null could not be renamed onto it.
+    PowerOn("screen /dev/null\nstate /dev/null\nvram /dev/null\n");
+    EXPECT_EQ(Run([] { WaitMs(10); }), host::headless::kExitProgramEnded) << Host().Error();
+    EXPECT_FALSE(fs::exists("/dev/null.partial"));
+}
+
 TEST_F(HeadlessHostTest, PresentCallbacksToneAndChild)
 {
     int presents = 0;

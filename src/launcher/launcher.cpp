@@ -131,6 +131,9 @@ int RunInteractive(const std::string& name, const std::string& wanted, void (*pr
             continue;
         }
         std::unique_ptr<host::Host> h = choice.open(error);
+        if (h == nullptr && wanted.empty()) {
+            continue;  // not here after all (SDL cannot reach the display): the next one
+        }
         if (h == nullptr) {
             std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
             return kExitUsage;
@@ -139,7 +142,10 @@ int RunInteractive(const std::string& name, const std::string& wanted, void (*pr
             return kExitUsage;
         }
         programMain();
-        pc::PcPowerOff();
+        // The host closes first, while it still sees the display (the
+        // terminal host hands the keys left in the BIOS buffer back to the
+        // terminal); the PC stays on until the process ends.
+        h.reset();
         return 0;  // the programs always end with status 0
     }
     std::string names;
@@ -147,7 +153,9 @@ int RunInteractive(const std::string& name, const std::string& wanted, void (*pr
         names += names.empty() ? "" : ", ";
         names += choice.name;
     }
-    if (wanted.empty()) {
+    if (wanted.empty() && !error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+    } else if (wanted.empty()) {
         std::fprintf(stderr,
                      "%s: no display to show on (neither a terminal nor a desktop); "
                      "QUIB_DISPLAY can be %s or headless\n",

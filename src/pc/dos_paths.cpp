@@ -155,7 +155,7 @@ bool DosPathsPowerOn(const PowerOnOptions& options, std::string& error, std::str
         }
         if (!IsFolder(folder)) {
             if (!warning.empty()) {
-                warning += '\n';
+                warning += "; ";  // one line, however many are missing
             }
             warning += "drive " + std::string(1, static_cast<char>('A' + d)) +
                        ": left out, folder \"" + folder + "\" does not exist";

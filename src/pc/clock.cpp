@@ -87,10 +87,13 @@ void Present()
 
 void HandleEdgesAndPresent(uint64_t limitNs)
 {
-    if (HandleEdgesUpTo(limitNs)) {
+    bool ended = HandleEdgesUpTo(limitNs);
+    // Kept current between presents too, for hosts that read the display
+    // at other times (the headless host's dumps).
+    PcDisplayState().frames = g.endsDone - g.endsAtPowerOn;
+    PcDisplayState().timeUs = limitNs / 1000;
+    if (ended) {
         Present();
-    } else {
-        PcDisplayState().timeUs = limitNs / 1000;
     }
 }
 

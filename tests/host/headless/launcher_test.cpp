@@ -134,6 +134,7 @@ TEST_F(LauncherTest, EveryScriptCommandOnARunThatEndsByItself)
 
     std::string mid = ReadAll(Path("mid.json"));
     EXPECT_NE(mid.find("\"time_ms\":250,"), std::string::npos) << mid;
+    EXPECT_NE(mid.find("\"frames\":17,"), std::string::npos) << "250 ms hold 17 frames: " << mid;
 
     std::string state = ReadAll(Path("state.json"));
     EXPECT_NE(state.find("\"mode\":3,"), std::string::npos) << state;

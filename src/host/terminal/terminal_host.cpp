@@ -95,6 +95,9 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error)
     h->plan_.cursorShapes = term == nullptr || std::strncmp(term, "linux", 5) != 0;
     h->blockAsSpace_      = charset == Charset::CharsetAscii;
     h->escapeWaitUs_      = EscapeWaitUs();
+    h->insideTmux_        = std::getenv("TMUX") != nullptr ||
+                     (term != nullptr &&
+                      (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0));
     TerminfoLoadKeys(h->terminfo_);
     if (!TtyOpen(h->plan_.cursorShapes, error)) {
         return nullptr;
@@ -187,10 +190,14 @@ void TerminalHost::ServiceEvents()
     if (sizeKnown_ && !resized && !resumed) {
         return;
     }
-    sizeKnown_ = true;
+    sizeKnown_  = true;
+    int oldCols = termCols_;
     if (!TtySize(termCols_, termRows_)) {
         termCols_ = 80;  // no size known: assume the PC's own
         termRows_ = 25;
+    }
+    if (resized && termCols_ != oldCols && insideTmux_) {
+        TtyReenterAlternateScreen();
     }
     small_ = termCols_ < kColumns || termRows_ < kMinTermRows;
     PlanInvalidate(state_);

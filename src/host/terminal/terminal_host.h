@@ -60,6 +60,7 @@ class TerminalHost final : public Host {
     uint64_t escapeWaitUs_ = kEscapeWaitMs * 1000;
     int termCols_          = 80;
     int termRows_          = 25;
+    bool insideTmux_       = false;
     bool sizeKnown_        = false;
     bool small_            = false;
     bool closed_           = false;

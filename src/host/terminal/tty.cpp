@@ -360,6 +360,13 @@ void TtyRetakeAfterChild()
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
+void TtyReenterAlternateScreen()
+{
+    if (g.taken != 0) {
+        WriteAll("\x1b[?1049l\x1b[?1049h");
+    }
+}
+
 int TtySignalFd()
 {
     return g.wakeRead;

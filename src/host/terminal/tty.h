@@ -27,6 +27,11 @@ bool TtyIsTaken();
 void TtyReleaseForChild(std::string_view farewell);
 void TtyRetakeAfterChild();
 
+// Leaves and enters the alternate screen again. tmux 3.3 corrupts the
+// normal screen it keeps aside when the width changes while the alternate
+// one is shown; going round once after a resize keeps it sound.
+void TtyReenterAlternateScreen();
+
 // A descriptor that becomes readable when a signal needs the main loop.
 int TtySignalFd();
 void TtyDrainSignalFd();

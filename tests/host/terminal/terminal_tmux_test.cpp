@@ -1,0 +1,350 @@
+// The terminal host in a real terminal: the probe program (launcher, PC and
+// terminal host) runs in a tmux pane of its own server; keys go in with
+// send-keys, the screen comes out with capture-pane, and the pane's shell
+// records the terminal settings before and after.
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProbe = std::string(QUIB_BINARY_DIR) + "/tests/terminal_probe";
+
+std::string Quote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s) {
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return q + "'";
+}
+
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) {
+            out.append(buffer, n);
+        }
+        pclose(p);
+    }
+    return out;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// One tmux server with one pane, and a folder for what the pane's shell writes.
+class Pane {
+  public:
+    Pane()
+    {
+        static int counter = 0;
+        socket_ = "quibterm-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+        dir_    = fs::temp_directory_path() / socket_;
+        fs::create_directories(dir_);
+    }
+    ~Pane()
+    {
+        Tmux("kill-server");
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    fs::path File(const std::string& name) const
+    {
+        return dir_ / name;
+    }
+
+    // Starts `shell` (a sh script) in a cols x rows pane.
+    bool Start(int cols, int rows, const std::string& shell)
+    {
+        std::ofstream(File("run.sh")) << shell;
+        std::string out = Tmux("new-session -d -x " + std::to_string(cols) + " -y " +
+                               std::to_string(rows) + " " + Quote("sh " + File("run.sh").string()));
+        return out.empty();
+    }
+
+    // The probe between two `stty -g`, its status into rc.
+    bool StartProbe(int cols = 80, int rows = 25, const std::string& env = "")
+    {
+        std::string d = dir_.string();
+        // The trap keeps the shell alive when Ctrl-C ends the probe.
+        return Start(cols, rows,
+                     "trap : INT\n"
+                     "stty -g > " +
+                         d +
+                         "/before\n"
+                         "echo before-content\n"
+                         "env LANG=C.UTF-8 QUIB_DISPLAY=terminal QUIB_PROBE_PID=" +
+                         d + "/pid " + env + " " + kProbe +
+                         "\n"
+                         "echo $? > " +
+                         d + "/rc.tmp; mv " + d + "/rc.tmp " + d +
+                         "/rc\n"
+                         "stty -g > " +
+                         d +
+                         "/after\n"
+                         "exec sleep 600\n");
+    }
+
+    std::string Tmux(const std::string& args) const
+    {
+        return Shell("tmux -L " + socket_ + " -f /dev/null " + args);
+    }
+    void Keys(const std::string& keys) const
+    {
+        Tmux("send-keys " + keys);
+    }
+    std::string Screen() const
+    {
+        return Tmux("capture-pane -p");
+    }
+    std::string Show(const std::string& format) const
+    {
+        std::string s = Tmux("display -p " + Quote(format));
+        while (!s.empty() && s.back() == '\n') {
+            s.pop_back();
+        }
+        return s;
+    }
+
+    // Polls until `done` holds; generous, since a loaded machine is slow.
+    static bool WaitFor(const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 300; ++i) {
+            if (done()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return done();
+    }
+    bool WaitForText(const std::string& text) const
+    {
+        return WaitFor([&] { return Screen().find(text) != std::string::npos; });
+    }
+    // The probe's exit status, once it has ended.
+    std::string Status() const
+    {
+        if (!WaitFor([&] { return fs::exists(File("rc")); })) {
+            return "still running";
+        }
+        std::string rc = ReadFile(File("rc"));
+        return rc.substr(0, rc.find('\n'));
+    }
+    bool SettingsAsFound() const
+    {
+        WaitFor([&] { return fs::exists(File("after")); });
+        std::string before = ReadFile(File("before"));
+        return !before.empty() && before == ReadFile(File("after"));
+    }
+
+  private:
+    std::string socket_;
+    fs::path dir_;
+};
+
+class TerminalTmux : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        if (Shell("command -v tmux").empty()) {
+            GTEST_SKIP() << "tmux is not installed";
+        }
+        if (!fs::exists(kProbe)) {
+            GTEST_SKIP() << "the probe program is not built";
+        }
+    }
+};
+
+TEST_F(TerminalTmux, ScreenAppearsKeysArriveEscEndsWithTheTerminalAsFound)
+{
+    Pane pane;
+    ASSERT_TRUE(pane.StartProbe());
+    ASSERT_TRUE(pane.WaitForText("quib terminal probe")) << pane.Screen();
+    EXPECT_NE(pane.Screen().find("\u2554\u2550\u2550\u2557 \u2591\u2592\u2593\u2588 caf\u00e9"),
+              std::string::npos)
+        << pane.Screen();
+    EXPECT_EQ(pane.Show("#{alternate_on}"), "1");
+    struct Key {
+        const char* name;
+        const char* code;
+    };
+    const Key keys[] = {
+        {    "F1", "3B00"},
+        {   "F10", "4400"},
+        {    "Up", "4800"},
+        { "PPage", "4900"},
+        {  "Home", "4700"},
+        {    "DC", "5300"},
+        {     "a", "1E61"},
+        {   "M-c", "2E00"},
+        { "Enter", "1C0D"},
+        {"BSpace", "0E08"},
+        {   "Tab", "0F09"},
+        {    "F5", "3F00"},
+        {"C-Left", "7300"},
+    };
+    for (const Key& k : keys) {
+        pane.Keys(k.name);
+        EXPECT_TRUE(pane.WaitForText(std::string("last ") + k.code)) << k.name << "\n"
+                                                                     << pane.Screen();
+    }
+    pane.Keys("Escape");
+    EXPECT_EQ(pane.Status(), "0");
+    EXPECT_TRUE(pane.SettingsAsFound());
+    EXPECT_EQ(pane.Show("#{alternate_on}"), "0");
+    // The earlier content is back and the rows the probe left above its
+    // cursor stand below it, where the next prompt follows.
+    std::string screen = pane.Screen();
+    EXPECT_EQ(screen.rfind("before-content\nprobe exit row one\nprobe exit row two\n", 0), 0u)
+        << screen;
+    EXPECT_EQ(pane.Show("#{cursor_y} #{cursor_flag}"), "3 1");
+}
+
+TEST_F(TerminalTmux, KillTermGivesTheTerminalBack)
+{
+    Pane pane;
+    ASSERT_TRUE(pane.StartProbe());
+    ASSERT_TRUE(pane.WaitForText("quib terminal probe"));
+    ASSERT_TRUE(Pane::WaitFor([&] { return !ReadFile(pane.File("pid")).empty(); }));
+    int pid = std::stoi(ReadFile(pane.File("pid")));
+    ASSERT_EQ(kill(pid, SIGTERM), 0) << std::strerror(errno);
+    EXPECT_EQ(pane.Status(), "143");  // ended by the signal itself
+    EXPECT_TRUE(pane.SettingsAsFound());
+    EXPECT_EQ(pane.Show("#{alternate_on} #{cursor_flag}"), "0 1");
+    EXPECT_EQ(pane.Screen().rfind("before-content\n", 0), 0u) << pane.Screen();
+}
+
+TEST_F(TerminalTmux, CtrlCEndsAtOnce)
+{
+    Pane pane;
+    ASSERT_TRUE(pane.StartProbe());
+    ASSERT_TRUE(pane.WaitForText("quib terminal probe"));
+    pane.Keys("C-c");
+    EXPECT_EQ(pane.Status(), "130");
+    EXPECT_TRUE(pane.SettingsAsFound());
+    EXPECT_EQ(pane.Show("#{alternate_on}"), "0");
+}
+
+TEST_F(TerminalTmux, TinyPaneShowsTheNoticeAndRecoversOnResize)
+{
+    Pane pane;
+    ASSERT_TRUE(pane.StartProbe(40, 10));
+    ASSERT_TRUE(pane.WaitForText("Please make it at least 80x25.")) << pane.Screen();
+    EXPECT_NE(pane.Screen().find("The terminal is 40x10."), std::string::npos);
+    pane.Keys("a");  // the program runs on underneath
+    pane.Tmux("resize-window -x 80 -y 25");
+    ASSERT_TRUE(pane.WaitForText("quib terminal probe")) << pane.Screen();
+    EXPECT_TRUE(pane.WaitForText("last 1E61")) << pane.Screen();
+    pane.Tmux("resize-window -x 79 -y 25");
+    EXPECT_TRUE(pane.WaitForText("The terminal is 79x25."));
+    pane.Tmux("resize-window -x 80 -y 25");
+    EXPECT_TRUE(pane.WaitForText("quib terminal probe"));
+    pane.Keys("Escape");
+    EXPECT_EQ(pane.Status(), "0");
+    EXPECT_TRUE(pane.SettingsAsFound());
+    EXPECT_EQ(pane.Screen().rfind("before-content\nprobe exit row one\n", 0), 0u) << pane.Screen();
+}
+
+TEST_F(TerminalTmux, WholeRowStepsOfTheDisplayStartScroll)
+{
+    Pane pane;
+    ASSERT_TRUE(pane.StartProbe());
+    ASSERT_TRUE(pane.WaitForText("quib terminal probe"));
+    pane.Keys("s");
+    pane.Keys("s");
+    // Two rows down: the first line is the probe's third row.
+    EXPECT_TRUE(Pane::WaitFor([&] { return pane.Screen().rfind("  BLINK\n", 0) == 0; }))
+        << pane.Screen();
+    EXPECT_NE(pane.Screen().find("scroll row 26"), std::string::npos);
+    pane.Keys("S");
+    EXPECT_TRUE(Pane::WaitFor([&] { return pane.Screen().rfind("  \u2554", 0) == 0; }))
+        << pane.Screen();
+    pane.Keys("Escape");
+    EXPECT_EQ(pane.Status(), "0");
+}
+
+TEST_F(TerminalTmux, FiftyRowsShowAsManyAsFit)
+{
+    Pane pane;
+    ASSERT_TRUE(pane.StartProbe(80, 30));
+    ASSERT_TRUE(pane.WaitForText("quib terminal probe"));
+    EXPECT_EQ(pane.Screen().find("scroll row 25"), std::string::npos);
+    pane.Keys("m");
+    EXPECT_TRUE(pane.WaitForText("scroll row 29")) << pane.Screen();
+    EXPECT_EQ(pane.Screen().find("scroll row 30"), std::string::npos);
+    pane.Keys("Escape");
+    EXPECT_EQ(pane.Status(), "0");
+}
+
+TEST_F(TerminalTmux, AChildGetsTheTerminalAsFoundAndGivesItBack)
+{
+    Pane pane;
+    std::string child = "stty -g > " + pane.File("child").string() + "; echo child-output";
+    ASSERT_TRUE(pane.StartProbe(80, 25, "QUIB_PROBE_CHILD=" + Quote(child)));
+    ASSERT_TRUE(pane.WaitForText("quib terminal probe"));
+    pane.Keys("x");
+    ASSERT_TRUE(pane.WaitForText("child 0")) << pane.Screen();
+    EXPECT_EQ(ReadFile(pane.File("child")), ReadFile(pane.File("before")));
+    EXPECT_EQ(pane.Show("#{alternate_on}"), "1");
+    pane.Keys("a");  // raw keys again
+    EXPECT_TRUE(pane.WaitForText("last 1E61"));
+    pane.Keys("Escape");
+    EXPECT_EQ(pane.Status(), "0");
+    EXPECT_TRUE(pane.SettingsAsFound());
+    // What the child wrote stays in the normal screen, above the exit rows.
+    std::string screen = pane.Screen();
+    EXPECT_EQ(screen.rfind("before-content\nchild-output\nprobe exit row one\n", 0), 0u) << screen;
+}
+
+TEST_F(TerminalTmux, StopAndContinueGiveBackAndRetake)
+{
+    Pane pane;
+    std::string d = pane.File("").string();
+    // An interactive shell with job control, so that Ctrl-Z stops the probe.
+    ASSERT_TRUE(pane.Start(80, 25, "exec env PS1='ready> ' bash --norc --noprofile -i\n"));
+    ASSERT_TRUE(pane.WaitForText("ready>"));
+    pane.Keys(Quote("stty -g > " + d + "before; env LANG=C.UTF-8 QUIB_DISPLAY=terminal " + kProbe +
+                    "; stty -g > " + d + "after; touch " + d + "rc") +
+              " Enter");
+    ASSERT_TRUE(pane.WaitForText("quib terminal probe"));
+    pane.Keys("C-z");
+    ASSERT_TRUE(pane.WaitForText("Stopped")) << pane.Screen();
+    EXPECT_EQ(pane.Show("#{alternate_on}"), "0");
+    pane.Keys(Quote("stty -g > " + d + "stopped") + " Enter");
+    ASSERT_TRUE(Pane::WaitFor([&] { return !ReadFile(pane.File("stopped")).empty(); }));
+    EXPECT_EQ(ReadFile(pane.File("stopped")), ReadFile(pane.File("before")));
+    pane.Keys("fg Enter");
+    ASSERT_TRUE(pane.WaitForText("quib terminal probe")) << pane.Screen();
+    EXPECT_EQ(pane.Show("#{alternate_on}"), "1");
+    pane.Keys("a");
+    EXPECT_TRUE(pane.WaitForText("last 1E61")) << pane.Screen();
+    pane.Keys("Escape");
+    ASSERT_TRUE(Pane::WaitFor([&] { return fs::exists(pane.File("rc")); }));
+    EXPECT_TRUE(pane.SettingsAsFound());
+}
+
+}  // namespace

@@ -129,7 +129,10 @@ uint16_t DosCreateFile(std::string_view path, uint16_t attributes, uint16_t& han
     DosEntry entry;
     int fd = -1;
     if (DosFindLast(p, entry) == 0) {
-        if ((entry.attr & (kDosAttrDirectory | kDosAttrSystem | kDosAttrReadOnly)) != 0) {
+        // DOS replaces only ordinary files: not hidden, system or read-only ones.
+        constexpr uint8_t kKept =
+            kDosAttrDirectory | kDosAttrSystem | kDosAttrReadOnly | kDosAttrHidden;
+        if ((entry.attr & kKept) != 0) {
             return kDosErrAccessDenied;
         }
         fd = OpenRegular(EntryPath(p, entry.hostName), O_RDWR | O_TRUNC);

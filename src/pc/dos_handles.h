@@ -17,7 +17,7 @@ void DosHandlesPowerOn();
 void DosHandlesPowerOff();  // closes every file
 
 // 3Ch: an existing entry that matches without regard to case is truncated
-// (not a directory, device or read-only file); a new file gets the name as
+// (not a directory, device, hidden or read-only file); a new file gets the name as
 // the program spells it, cut to 8.3. Attribute 01h makes it read-only.
 uint16_t DosCreateFile(std::string_view path, uint16_t attributes, uint16_t& handle);
 // 3Dh: access 0 read, 1 write, 2 both. Directories and devices are never opened.

@@ -349,6 +349,9 @@ TEST_F(DosKernelTest, NewFilesAreSpelledAsTheProgramSpellsThem)
     Close(r.ax);
     EXPECT_TRUE(Exists("c/LongFile.Tex")) << "cut to 8.3 as DOS cuts it";
 
+    Write("c/.secret", "dot file");
+    EXPECT_EQ(Error(DosName(0x3C00, "SECRET~1")), 5) << "a hidden file is not replaced";
+    EXPECT_EQ(Read("c/.secret"), "dot file");
     EXPECT_EQ(Error(DosName(0x3C00, "bad*.txt")), 3);
     EXPECT_EQ(Error(DosName(0x3C00, "two words")), 3);
     symlink("/tmp/quib-escape-target", Path("c/dangling").c_str());

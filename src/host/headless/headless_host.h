@@ -99,7 +99,6 @@ class HeadlessHost : public Host {
     unsigned toneHz_   = 0;
     std::string error_;
     bool dumpFailed_     = false;
-    bool keysQueuedLast_ = false;  // the last command run queued keys
 
     // Hand-over between Run() and the program's thread.
     bool running_ = false;

@@ -31,11 +31,13 @@ std::unique_ptr<host::Host> OpenWindow(std::string& error)
 
 // One line a host; a host whose library is not built is left out.
 constexpr DisplayHostChoice kHosts[] = {
+  // The window first: on a desktop it is the better picture; its open fails
+  // (and the terminal follows) when SDL cannot reach the display.
+#ifdef QUIB_HAVE_HOST_WINDOW
+    {  "window",     host::window::WindowPreferred,   OpenWindow},
+#endif
 #ifdef QUIB_HAVE_HOST_TERMINAL
     {"terminal", host::terminal::TerminalAvailable, OpenTerminal},
-#endif
-#ifdef QUIB_HAVE_HOST_WINDOW
-    {  "window",  host::window::WindowDisplayNamed,   OpenWindow},
 #endif
     {   nullptr,                           nullptr,      nullptr}, // keeps the table non-empty
 };

@@ -1,6 +1,7 @@
 #include "host/window/window_host.h"
 
 #include "host/render/render.h"
+#include "host/window/canvas.h"
 #include "host/window/child_process.h"
 #include "host/window/frame_inputs.h"
 #include "host/window/key_map.h"
@@ -30,19 +31,14 @@ constexpr int kDecorationMargin = 64;  // title bar and panels, kept free when s
 
 struct WindowHost::State {
     WindowOptions options;
-    SDL_Window* window           = nullptr;
-    SDL_Renderer* renderer       = nullptr;
-    SDL_Texture* picture         = nullptr;  // 720x400, streaming: one upload per changed frame
-    SDL_Texture* stretch         = nullptr;  // the 4:3 picture's tall whole-factor copy
-    int stretchWidth             = 0;
-    int stretchHeight            = 0;
-    bool canTarget               = false;
-    const Display* display       = nullptr;
-    std::vector<uint32_t> pixels = std::vector<uint32_t>(render::kWidth * render::kHeight);
+    SDL_Window* window = nullptr;
+    Canvas canvas;
+    const Display* display = nullptr;
     FrameInputs last;
     FrameInputs next;
     bool haveFrame  = false;
     bool needsDraw  = true;
+    bool drawWhole  = true;  // the borders too: after exposure, resize, full screen
     bool fullScreen = false;
     KeyTranslator translator;
     std::array<uint16_t, kKeyQueueSize> keys{};
@@ -55,10 +51,14 @@ struct WindowHost::State {
     uint32_t childEndedEvent = 0;
     bool inChild             = false;
     bool quitAfterChild      = false;
+    bool videoStarted        = false;
 };
 
 bool WindowOptionsFromEnvironment(WindowOptions& options, std::string& error)
 {
+    if (program_invocation_short_name != nullptr && *program_invocation_short_name != '\0') {
+        options.title = program_invocation_short_name;
+    }
     const char* aspect = std::getenv("QUIB_ASPECT");
     if (aspect == nullptr || *aspect == '\0' || std::strcmp(aspect, "1:1") == 0) {
         options.aspect = Aspect::Square;
@@ -80,6 +80,13 @@ bool WindowDisplayNamed()
         }
     }
     return false;
+}
+
+bool WindowPreferred()
+{
+    bool ssh      = std::getenv("SSH_CONNECTION") != nullptr || std::getenv("SSH_TTY") != nullptr;
+    bool terminal = isatty(STDIN_FILENO) == 1 && isatty(STDOUT_FILENO) == 1;
+    return WindowDisplayNamed() && !(ssh && terminal);
 }
 
 WindowHost::WindowHost() : s(std::make_unique<State>()) {}
@@ -123,23 +130,7 @@ std::unique_ptr<WindowHost> WindowHost::Create(const WindowOptions& options, std
         return nullptr;
     }
     SDL_SetWindowMinimumSize(s.window, render::kWidth / 4, render::kHeight / 4);
-    // No vsync: the PC's own 70 Hz clock paces the frames, and a present
-    // that waited for a 60 Hz monitor would make it drop them.
-    s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_ACCELERATED);
-    if (s.renderer == nullptr) {
-        s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (s.renderer == nullptr) {
-        error = std::string("cannot draw in a window: ") + SDL_GetError();
-        return nullptr;
-    }
-    SDL_RendererInfo info;
-    s.canTarget = SDL_GetRendererInfo(s.renderer, &info) == 0 &&
-                  (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-    s.picture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                  render::kWidth, render::kHeight);
-    if (s.picture == nullptr) {
-        error = std::string("cannot draw in a window: ") + SDL_GetError();
+    if (!s.canvas.Open(s.window, options.aspect, error)) {
         return nullptr;
     }
     s.childEndedEvent = SDL_RegisterEvents(1);
@@ -150,32 +141,18 @@ std::unique_ptr<WindowHost> WindowHost::Create(const WindowOptions& options, std
 
 namespace {
 
-void DestroyStretch(WindowHost::State& s)
-{
-    if (s.stretch != nullptr) {
-        SDL_DestroyTexture(s.stretch);
-        s.stretch = nullptr;
-    }
-    s.stretchWidth  = 0;
-    s.stretchHeight = 0;
-}
-
 void CloseAll(WindowHost::State& s)
 {
     s.speaker.Close();
-    DestroyStretch(s);
-    if (s.picture != nullptr) {
-        SDL_DestroyTexture(s.picture);
-        s.picture = nullptr;
-    }
-    if (s.renderer != nullptr) {
-        SDL_DestroyRenderer(s.renderer);
-        s.renderer = nullptr;
-    }
+    s.canvas.Close();
     if (s.window != nullptr) {
         SDL_DestroyWindow(s.window);
         s.window = nullptr;
+    }
+    if (s.videoStarted) {
+        SDL_StopTextInput();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        s.videoStarted = false;
     }
 }
 
@@ -193,40 +170,9 @@ void CloseAll(WindowHost::State& s)
 
 void Draw(WindowHost::State& s)
 {
+    s.canvas.Draw(s.drawWhole);
     s.needsDraw = false;
-    int outW = 0, outH = 0;
-    SDL_GetRendererOutputSize(s.renderer, &outW, &outH);
-    Placement p = LayoutPlace(outW, outH, s.options.aspect);
-    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
-    SDL_RenderClear(s.renderer);
-    SDL_Rect dst{p.x, p.y, p.width, p.height};
-    SDL_Texture* source = s.picture;
-    bool sharp          = p.factor >= 1 && s.options.aspect == Aspect::Square;
-    if (p.factor >= 1 && s.options.aspect == Aspect::FourThree && s.canTarget) {
-        // Whole multiples first (crisp columns, whole lines), then a gentle
-        // linear squeeze of the lines alone: 400k+ lines down to 540 per factor.
-        int w = p.factor * render::kWidth;
-        int h = render::kHeight * ((p.height + render::kHeight - 1) / render::kHeight);
-        if (s.stretch == nullptr || s.stretchWidth != w || s.stretchHeight != h) {
-            DestroyStretch(s);
-            s.stretch       = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                                SDL_TEXTUREACCESS_TARGET, w, h);
-            s.stretchWidth  = w;
-            s.stretchHeight = h;
-        }
-        if (s.stretch != nullptr && SDL_SetRenderTarget(s.renderer, s.stretch) == 0) {
-            SDL_SetTextureScaleMode(s.picture, SDL_ScaleModeNearest);
-            SDL_RenderCopy(s.renderer, s.picture, nullptr, nullptr);
-            SDL_SetRenderTarget(s.renderer, nullptr);
-            SDL_SetTextureScaleMode(s.stretch, SDL_ScaleModeLinear);
-            source = s.stretch;
-        }
-    }
-    if (source == s.picture) {
-        SDL_SetTextureScaleMode(s.picture, sharp ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-    }
-    SDL_RenderCopy(s.renderer, source, nullptr, &dst);
-    SDL_RenderPresent(s.renderer);
+    s.drawWhole = false;
     ++s.stats.framesShown;
 }
 
@@ -247,6 +193,7 @@ void ToggleFullScreen(WindowHost::State& s)
     SDL_SetWindowFullscreen(s.window, s.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     SDL_ShowCursor(s.fullScreen ? SDL_DISABLE : SDL_ENABLE);
     s.needsDraw = true;
+    s.drawWhole = true;
 }
 
 void HandleEvent(WindowHost::State& s, const SDL_Event& e)
@@ -273,7 +220,10 @@ void HandleEvent(WindowHost::State& s, const SDL_Event& e)
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_MAXIMIZED: s.needsDraw = true; break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            s.needsDraw = true;
+            s.drawWhole = true;
+            break;
         default: break;
         }
         break;
@@ -287,17 +237,14 @@ void HandleEvent(WindowHost::State& s, const SDL_Event& e)
         break;
     }
     case SDL_TEXTINPUT: QueueKeys(s, s.translator.Text(e.text.text)); break;
-    case SDL_RENDER_TARGETS_RESET: s.needsDraw = true; break;
-    case SDL_RENDER_DEVICE_RESET:
-        // Every texture is gone: make them again and upload the next frame.
-        DestroyStretch(s);
-        if (s.picture != nullptr) {
-            SDL_DestroyTexture(s.picture);
-        }
-        s.picture   = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_STREAMING, render::kWidth, render::kHeight);
-        s.haveFrame = false;
+    case SDL_RENDER_TARGETS_RESET:
         s.needsDraw = true;
+        s.drawWhole = true;
+        break;
+    case SDL_RENDER_DEVICE_RESET:
+        s.canvas.Reset();
+        s.needsDraw = true;
+        s.drawWhole = true;
         break;
     default: break;
     }
@@ -314,7 +261,7 @@ void Pump(WindowHost::State& s, const SDL_Event* first)
     while (SDL_PollEvent(&e) == 1) {
         HandleEvent(s, e);
     }
-    if (s.needsDraw && s.picture != nullptr) {
+    if (s.needsDraw) {
         Draw(s);
     }
 }
@@ -381,12 +328,11 @@ bool WindowHost::TakeKey(uint16_t& code)
 void WindowHost::Present()
 {
     ++s->stats.presentCalls;
-    if (s->display != nullptr && s->picture != nullptr) {
+    if (s->display != nullptr) {
         FrameInputsTake(*s->display, s->next);
         if (!s->haveFrame || !(s->next == s->last)) {
-            render::Rasterize(*s->display, s->pixels.data());
-            SDL_UpdateTexture(s->picture, nullptr, s->pixels.data(),
-                              render::kWidth * static_cast<int>(sizeof(uint32_t)));
+            render::Rasterize(*s->display, s->canvas.Pixels());
+            s->canvas.Upload();
             std::swap(s->last, s->next);
             s->haveFrame = true;
             s->needsDraw = true;
@@ -432,6 +378,7 @@ int WindowHost::RunChild(const ChildSpec& child)
         EndAtOnce(*s);
     }
     s->needsDraw = true;
+    s->drawWhole = true;
     Pump(*s, nullptr);
     return ChildResult(status);
 }
@@ -477,6 +424,11 @@ int WindowHost::WaitForChild(int pid)
 const WindowStats& WindowHost::Stats() const
 {
     return s->stats;
+}
+
+const char* WindowHost::DrawingWay() const
+{
+    return s->canvas.Way();
 }
 
 }  // namespace host::window

@@ -12,17 +12,22 @@
 namespace host::window {
 
 struct WindowOptions {
-    std::string title = "quibview";
+    std::string title = "quibview";  // WindowOptionsFromEnvironment: the program's name
     Aspect aspect     = Aspect::Square;
 };
 
 // Reads QUIB_ASPECT: unset or "1:1" for square pixels, "4:3" for the shape a
 // VGA monitor gave the picture. False with a one-line reason otherwise.
+// The title is the program's name.
 bool WindowOptionsFromEnvironment(WindowOptions& options, std::string& error);
 
 // True when the environment names a desktop display (DISPLAY or
 // WAYLAND_DISPLAY); without one only an explicit choice tries a window.
 bool WindowDisplayNamed();
+// Whether a run that names no host should try the window first: a display
+// is named, and this is not an SSH login with a terminal at hand (there a
+// forwarded display is slow and the terminal is what the user sits at).
+bool WindowPreferred();
 
 // What the window did, for the benchmarks.
 struct WindowStats {
@@ -49,6 +54,8 @@ class WindowHost final : public Host {
     int RunChild(const ChildSpec& child) override;
 
     const WindowStats& Stats() const;
+    // "gpu" or "surface": how the picture reaches the window (canvas.h).
+    const char* DrawingWay() const;
 
     struct State;
 

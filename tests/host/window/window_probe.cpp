@@ -1,5 +1,6 @@
 // A small program for the window tests: a display of known cells in a real
-// window. It writes the rasteriser's picture of that display, says "ready",
+// window. It writes the rasteriser's picture of that display, says "ready"
+// and how it draws ("gpu" or "surface"),
 // then reports every key as "key XXXX". F8 scrolls one row (and writes the
 // new picture), F9 runs a child that reads its standard input.
 //
@@ -100,7 +101,7 @@ int main(int argc, char** argv)
     if (!WritePicture(d, argv[2])) {
         return 4;
     }
-    std::printf("ready\n");
+    std::printf("ready %s\n", window->DrawingWay());
     std::fflush(stdout);
     for (;;) {
         window->WaitUntil(host::kNoDeadline, host::WaitReason::KeyboardRead);

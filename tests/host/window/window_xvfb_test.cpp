@@ -5,6 +5,7 @@
 
 #include "x11_close.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -226,9 +227,11 @@ class WindowXvfbTest : public ::testing::Test {
         if (!probe.Start({WINDOW_PROBE, title, Path("ref.png")}, env)) {
             return false;
         }
-        if (probe.ReadLine(20000) != "ready") {
+        std::string ready = probe.ReadLine(20000);
+        if (ready.rfind("ready ", 0) != 0) {
             return false;
         }
+        way    = ready.substr(6);
         window = Sh("xdotool search --sync --name '^" + title + "$' | head -n 1");
         while (!window.empty() && window.back() == '\n') {
             window.pop_back();
@@ -306,6 +309,7 @@ class WindowXvfbTest : public ::testing::Test {
     Process probe;
     std::string title;
     std::string window;
+    std::string way;  // how the probe draws: "gpu" or "surface"
 };
 
 TEST_F(WindowXvfbTest, ThePictureIsTheRasterisersAtTheLargestWholeFactor)
@@ -313,7 +317,17 @@ TEST_F(WindowXvfbTest, ThePictureIsTheRasterisersAtTheLargestWholeFactor)
     ASSERT_TRUE(StartProbe());
     // 1600x1000 takes 1440x800 with room for a title bar.
     EXPECT_EQ(WindowSize(), std::make_pair(1440, 800));
-    EXPECT_EQ(DifferingPixels(Path("ref.png"), 0, 0, 2), 0);
+    EXPECT_EQ(DifferingPixels(Path("ref.png"), 0, 0, 2), 0) << way;
+}
+
+// OpenGL under Xvfb is a software rasteriser, which the window passes by
+// for its own surface; asked for OpenGL by name, it uses it.
+TEST_F(WindowXvfbTest, TheGpuWayShowsTheSamePicture)
+{
+    ASSERT_TRUE(StartProbe({"SDL_RENDER_DRIVER=opengl"}));
+    EXPECT_EQ(DifferingPixels(Path("ref.png"), 0, 0, 2), 0) << way;
+    Sh("xdotool windowsize --sync " + window + " 800 500");
+    EXPECT_EQ(DifferingPixels(Path("ref.png"), 40, 50, 1), 0) << way;
 }
 
 TEST_F(WindowXvfbTest, AResizedWindowKeepsWholeFactorsCentred)
@@ -364,22 +378,36 @@ TEST_F(WindowXvfbTest, KeysArriveAsKeyboardBiosCodes)
 
 TEST_F(WindowXvfbTest, TheFourThreeShape)
 {
-    ASSERT_TRUE(StartProbe({"QUIB_ASPECT=4:3"}));
-    ASSERT_EQ(WindowSize(), std::make_pair(720, 540));
-    // Squeezed lines are blended, so the comparison is against ImageMagick's
-    // own resize of the reference, with room for a different filter.
-    std::string out;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        Sh("import -window " + window + " " + Path("shot.png"));
-        Sh("convert " + Path("ref.png") + " -resize '720x540!' " + Path("tall.png"));
-        out = Sh("compare -metric RMSE " + Path("shot.png") + " " + Path("tall.png") + " null:");
-        size_t open = out.find('(');
-        if (open != std::string::npos && std::atof(out.c_str() + open + 1) < 0.08) {
-            return;
+    for (const char* driver : {"", "SDL_RENDER_DRIVER=opengl"}) {
+        ASSERT_TRUE(StartProbe({"QUIB_ASPECT=4:3", driver})) << driver;
+        ASSERT_EQ(WindowSize(), std::make_pair(720, 540)) << driver;
+        // The surface way repeats whole lines, as ImageMagick's -sample does
+        // (which line repeats where may differ by one: 1% of the pixels may
+        // differ); the GPU way blends them, so it is held against
+        // ImageMagick's resize with room for another filter.
+        bool surface = way == "surface";
+        Sh("convert " + Path("ref.png") + (surface ? " -sample" : " -resize") + " '720x540!' " +
+           Path("tall.png"));
+        std::string out;
+        bool same = false;
+        for (int attempt = 0; attempt < 20 && !same; ++attempt) {
+            Sh("import -window " + window + " " + Path("shot.png"));
+            out = Sh("compare -metric " + std::string(surface ? "AE " : "RMSE ") +
+                     Path("shot.png") + " " + Path("tall.png") + " null:");
+            if (surface) {
+                same = !out.empty() && std::isdigit(static_cast<unsigned char>(out[0])) &&
+                       std::atol(out.c_str()) < 720 * 540 / 100;
+            } else {
+                size_t open = out.find('(');
+                same        = open != std::string::npos && std::atof(out.c_str() + open + 1) < 0.08;
+            }
+            if (!same) {
+                usleep(100000);
+            }
         }
-        usleep(100000);
+        EXPECT_TRUE(same) << way << ": " << out;
+        probe.Stop();
     }
-    ADD_FAILURE() << "4:3 picture differs: " << out;
 }
 
 TEST_F(WindowXvfbTest, AScrolledDisplayIsShownAtOnce)

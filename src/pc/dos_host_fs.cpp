@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <dirent.h>
+#include <map>
 #include <memory>
 #include <unistd.h>
 
@@ -17,7 +18,18 @@ struct DirCloser {
     }
 };
 
+struct HostFsState {
+    std::map<std::string, DosAliasMemory> aliases;  // by host folder
+};
+
+HostFsState g;
+
 }  // namespace
+
+void DosHostFsPowerOn()
+{
+    g = HostFsState{};
+}
 
 uint8_t DosAttributesOf(const std::string& path, const std::string& hostName, const struct stat& st)
 {
@@ -83,7 +95,7 @@ uint16_t DosListFolder(const std::string& folder, std::vector<DosEntry>& entries
         kept.push_back(std::move(name));
         stats.push_back(st);
     }
-    std::vector<std::string> dosNames = DosAssignNames(kept);
+    std::vector<std::string> dosNames = DosAssignNames(kept, &g.aliases[folder]);
     entries.resize(kept.size());
     for (size_t i = 0; i < kept.size(); i++) {
         DosEntry& e           = entries[i];

@@ -56,9 +56,13 @@ uint8_t DosAttributesOf(const std::string& path, const std::string& hostName,
 // years DOS can hold (1980 to 2107).
 void DosPackTime(time_t when, uint16_t& time, uint16_t& date);
 
+// Forgets the aliases handed out so far.
+void DosHostFsPowerOn();
+
 // Every entry of a host folder except "." and "..", sorted by host name,
 // with DOS names assigned; broken links and entries whose status cannot be
-// read are left out. 0, or 3 when the folder cannot be read.
+// read are left out. An alias stays with its entry for the whole run, even
+// as other entries come and go. 0, or 3 when the folder cannot be read.
 uint16_t DosListFolder(const std::string& folder, std::vector<DosEntry>& entries);
 
 }  // namespace pc

@@ -3,6 +3,7 @@
 #include "pc/dos_arena.h"
 #include "pc/dos_file_ops.h"
 #include "pc/dos_handles.h"
+#include "pc/dos_host_fs.h"
 #include "pc/dos_paths.h"
 #include "pc/dos_process.h"
 #include "pc/dos_search.h"
@@ -181,6 +182,7 @@ bool PathFunction(Registers& regs)
 bool DosKernelPowerOn(const PowerOnOptions& options, std::string& error, std::string& warning)
 {
     g = KernelState{};
+    DosHostFsPowerOn();
     DosHandlesPowerOn();
     DosSearchPowerOn();
     DosArenaPowerOn();

@@ -146,12 +146,21 @@ bool DosIsValidShortName(std::string_view name)
            (!dotted || !ext.empty()) && AllNameChars(base) && AllNameChars(ext);
 }
 
-std::vector<std::string> DosAssignNames(std::span<const std::string> hostNames)
+std::vector<std::string> DosAssignNames(std::span<const std::string> hostNames,
+                                        DosAliasMemory* memory)
 {
     std::vector<std::string> names(hostNames.size());
     std::set<std::string> taken;
+    if (memory != nullptr) {
+        for (size_t i = 0; i < hostNames.size(); i++) {
+            auto known = memory->aliasOf.find(hostNames[i]);
+            if (known != memory->aliasOf.end() && taken.insert(known->second).second) {
+                names[i] = known->second;
+            }
+        }
+    }
     for (size_t i = 0; i < hostNames.size(); i++) {
-        if (DosIsValidShortName(hostNames[i])) {
+        if (names[i].empty() && DosIsValidShortName(hostNames[i])) {
             std::string upper = DosUpper(hostNames[i]);
             if (taken.insert(upper).second) {
                 names[i] = upper;
@@ -164,8 +173,18 @@ std::vector<std::string> DosAssignNames(std::span<const std::string> hostNames)
         }
         for (unsigned n = 1;; n++) {
             std::string alias = MakeAlias(hostNames[i], n);
+            if (memory != nullptr) {
+                auto owner = memory->ownerOf.find(alias);
+                if (owner != memory->ownerOf.end() && owner->second != hostNames[i]) {
+                    continue;  // it meant another entry once; a stale list may still say it
+                }
+            }
             if (taken.insert(alias).second) {
                 names[i] = alias;
+                if (memory != nullptr) {
+                    memory->aliasOf[hostNames[i]] = alias;
+                    memory->ownerOf[alias]        = hostNames[i];
+                }
                 break;
             }
         }

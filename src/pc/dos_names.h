@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,12 +21,22 @@ std::string DosUpper(std::string_view name);
 // checked here; "." and ".." are not names.
 bool DosIsValidShortName(std::string_view name);
 
+// Aliases a folder has handed out during a run, so that a name once shown
+// keeps meaning the same entry while the folder changes around it.
+struct DosAliasMemory {
+    std::map<std::string, std::string> aliasOf;  // host name -> alias
+    std::map<std::string, std::string> ownerOf;  // alias -> host name
+};
+
 // The DOS names of one folder's entries. `hostNames` must be sorted byte-wise
 // (the order makes the result stable: the same folder always gives the same
 // names). An entry whose upper-cased name is a valid 8.3 name keeps it,
 // unless an earlier entry already took that name; every other entry gets a
-// NAME~N.EXT alias that no other entry of the folder has.
-std::vector<std::string> DosAssignNames(std::span<const std::string> hostNames);
+// NAME~N.EXT alias that no other entry of the folder has. With `memory`, an
+// entry keeps the alias it had before, and an alias once given to one host
+// name is never given to another.
+std::vector<std::string> DosAssignNames(std::span<const std::string> hostNames,
+                                        DosAliasMemory* memory = nullptr);
 
 // A name as DOS would store it when a program creates it: each part cut to
 // 8 and 3 characters, case kept. Empty when the name cannot be a DOS name

@@ -303,6 +303,21 @@ TEST_F(DosKernelTest, AliasesAreStableAndOpenTheirFile)
     EXPECT_EQ(OpenError("Long Name One.ans"), 2) << "host long names are no DOS names";
 }
 
+TEST_F(DosKernelTest, ANameShownOnceKeepsMeaningItsEntry)
+{
+    Write("c/Long Name One.ans", "one");
+    Write("c/Long Name Two.ans", "two");
+    PowerOnIn();
+    std::vector<std::string> before = Search("*.*", 0);
+    EXPECT_EQ(before, (std::vector<std::string>{"LONGNA~1.ANS=20", "LONGNA~2.ANS=20"}));
+    Write("c/Long Name Abc.ans", "new");  // sorts first, while a list is on screen
+    EXPECT_EQ(Error(DosName(0x4100, "LONGNA~2.ANS")), 0);
+    EXPECT_TRUE(Exists("c/Long Name One.ans"));
+    EXPECT_TRUE(Exists("c/Long Name Abc.ans"));
+    EXPECT_FALSE(Exists("c/Long Name Two.ans")) << "the entry the list showed, no other";
+    EXPECT_EQ(Search("*.*", 0), (std::vector<std::string>{"LONGNA~3.ANS=20", "LONGNA~1.ANS=20"}));
+}
+
 TEST_F(DosKernelTest, NoPathLeavesItsDrive)
 {
     Write("secret.txt", "outside");

@@ -83,6 +83,25 @@ TEST(DosNamesTest, TenAndMoreAliasesShortenThePrefix)
     EXPECT_EQ(dos[11], "LONGN~12.TXT");
 }
 
+TEST(DosNamesTest, RememberedAliasesStayWithTheirEntries)
+{
+    pc::DosAliasMemory memory;
+    std::vector<std::string> host = {"Long Name One.ans", "Long Name Two.ans"};
+    EXPECT_EQ(pc::DosAssignNames(host, &memory),
+              (std::vector<std::string>{"LONGNA~1.ANS", "LONGNA~2.ANS"}));
+    host = {"Long Name Abc.ans", "Long Name One.ans", "Long Name Two.ans"};
+    EXPECT_EQ(pc::DosAssignNames(host, &memory),
+              (std::vector<std::string>{"LONGNA~3.ANS", "LONGNA~1.ANS", "LONGNA~2.ANS"}))
+        << "a new entry sorting first takes the next free number";
+    EXPECT_EQ(pc::DosAssignNames(host),
+              (std::vector<std::string>{"LONGNA~1.ANS", "LONGNA~2.ANS", "LONGNA~3.ANS"}))
+        << "without memory, the order decides";
+    host = {"Long Name Aaa.ans", "Long Name Abc.ans", "Long Name Two.ans"};
+    EXPECT_EQ(pc::DosAssignNames(host, &memory),
+              (std::vector<std::string>{"LONGNA~4.ANS", "LONGNA~3.ANS", "LONGNA~2.ANS"}))
+        << "the alias of a vanished entry is not handed to another";
+}
+
 TEST(DosNamesTest, NamesAsAProgramPassesThem)
 {
     struct Case {

@@ -40,7 +40,8 @@ struct Process {
     int out   = -1;
     std::string buffer;
 
-    bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv)
+    bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv,
+               const std::string& folder = "")
     {
         int fds[2];
         if (pipe(fds) != 0) {
@@ -65,6 +66,9 @@ struct Process {
         posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", 0, 0);
+        if (!folder.empty()) {
+            posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+        }
         int rc = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         close(fds[1]);
@@ -457,6 +461,68 @@ TEST_F(WindowXvfbTest, ABadAspectSettingIsAOneLineError)
     EXPECT_EQ(p.ReadLine(10000), "window_probe: QUIB_ASPECT must be 4:3 or 1:1, not \"wide\"");
     int status = p.Wait(10000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+}
+
+// The real program: the window shows what the headless host's `png` dump
+// shows at the same point of the same run, the browser and then its help.
+TEST_F(WindowXvfbTest, QuibviewInTheWindowShowsWhatTheHeadlessHostShows)
+{
+    std::string quibview = std::string(QUIB_BINARY_DIR) + "/quibview";
+    fs::path corpus      = fs::path(QUIB_SOURCE_DIR) / ".." / "shared" / "corpus" / "ansi";
+    if (!fs::exists(quibview)) {
+        GTEST_SKIP() << "quibview is not built";
+    }
+    if (!fs::exists(corpus)) {
+        GTEST_SKIP() << "no corpus at " << corpus;
+    }
+    // Two homes alike, one a run: each run writes its own configuration.
+    for (const char* home : {"headless", "window"}) {
+        fs::create_directories(dir / home / "art");
+        for (const char* name : {"1STCAV.ANS", "B2BACID.ANS"}) {
+            fs::copy_file(corpus / name, dir / home / "art" / name);
+        }
+    }
+    std::string script = Path("script.txt");
+    {
+        FILE* f = std::fopen(script.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "idle\npng %s\nkey F1\nidle\npng %s\n", Path("browser.png").c_str(),
+                     Path("help.png").c_str());
+        std::fclose(f);
+    }
+    Process headless;
+    ASSERT_TRUE(headless.Start(
+        {quibview},
+        {"QUIB_DISPLAY=headless", "QUIB_SCRIPT=" + script, "HOME=" + (dir / "headless").string()},
+        (dir / "headless" / "art").string()));
+    int status = headless.Wait(120000);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    ASSERT_TRUE(fs::exists(Path("browser.png")) && fs::exists(Path("help.png")));
+
+    ASSERT_TRUE(probe.Start({quibview},
+                            {"DISPLAY=" + display, "QUIB_DISPLAY=window", "SDL_AUDIODRIVER=dummy",
+                             "HOME=" + (dir / "window").string()},
+                            (dir / "window" / "art").string()));
+    window = Sh("xdotool search --sync --name '^quibview$' | head -n 1");
+    while (!window.empty() && window.back() == '\n') {
+        window.pop_back();
+    }
+    ASSERT_FALSE(window.empty());
+    Sh("xdotool windowfocus --sync " + window);
+    // The start-up report takes its real seconds; then the browser waits.
+    auto waitFor = [&](const std::string& reference) {
+        long differing = -1;
+        for (int i = 0; i < 15 && differing != 0; ++i) {
+            differing = DifferingPixels(reference, 0, 0, 2);
+        }
+        return differing;
+    };
+    EXPECT_EQ(waitFor(Path("browser.png")), 0);
+    Sh("xdotool key F1");
+    EXPECT_EQ(waitFor(Path("help.png")), 0);
+    ASSERT_TRUE(X11AskToClose(display, std::strtoul(window.c_str(), nullptr, 10)));
+    status = probe.Wait(10000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 }  // namespace

@@ -47,11 +47,18 @@ struct Process {
         if (pipe(fds) != 0) {
             return false;
         }
-        std::vector<std::string> env;
+        // The extra variables replace inherited ones of the same name.
+        std::vector<std::string> env = extraEnv;
         for (char** e = environ; *e != nullptr; ++e) {
-            env.emplace_back(*e);
+            std::string name = std::string(*e).substr(0, std::string(*e).find('='));
+            bool replaced    = false;
+            for (const std::string& x : extraEnv) {
+                replaced |= x.compare(0, name.size() + 1, name + "=") == 0;
+            }
+            if (!replaced) {
+                env.emplace_back(*e);
+            }
         }
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         std::vector<char*> args, envp;
         for (const std::string& a : argv) {
             args.push_back(const_cast<char*>(a.c_str()));
@@ -222,11 +229,32 @@ class WindowXvfbTest : public ::testing::Test {
         return out;
     }
 
+    // The environment of a program that opens a window here. Under the
+    // sanitizers leak reports are off for it: SDL's libraries (D-Bus, the
+    // OpenGL probed and unloaded again) leave allocations behind that no
+    // suppression can name; the headless and terminal runs check the
+    // program's own code for leaks.
+    static std::vector<std::string> WindowEnv()
+    {
+        std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"};
+        const char* asan             = std::getenv("ASAN_OPTIONS");
+        env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                      ":detect_leaks=0");
+        return env;
+    }
+
+    static std::vector<std::string> Joined(std::vector<std::string> a,
+                                           const std::vector<std::string>& b)
+    {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    }
+
     // Starts the probe and waits for its window; false when it did not come.
     bool StartProbe(const std::vector<std::string>& extraEnv = {})
     {
         title                        = "quib-probe-" + std::to_string(getpid());
-        std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"};
+        std::vector<std::string> env = WindowEnv();
         env.insert(env.end(), extraEnv.begin(), extraEnv.end());
         if (!probe.Start({WINDOW_PROBE, title, Path("ref.png")}, env)) {
             return false;
@@ -499,10 +527,10 @@ TEST_F(WindowXvfbTest, QuibviewInTheWindowShowsWhatTheHeadlessHostShows)
     ASSERT_TRUE(WIFEXITED(status)) << status;
     ASSERT_TRUE(fs::exists(Path("browser.png")) && fs::exists(Path("help.png")));
 
-    ASSERT_TRUE(probe.Start({quibview},
-                            {"DISPLAY=" + display, "QUIB_DISPLAY=window", "SDL_AUDIODRIVER=dummy",
-                             "HOME=" + (dir / "window").string()},
-                            (dir / "window" / "art").string()));
+    ASSERT_TRUE(probe.Start(
+        {quibview},
+        Joined(WindowEnv(), {"QUIB_DISPLAY=window", "HOME=" + (dir / "window").string()}),
+        (dir / "window" / "art").string()));
     window = Sh("xdotool search --sync --name '^quibview$' | head -n 1");
     while (!window.empty() && window.back() == '\n') {
         window.pop_back();

@@ -138,4 +138,39 @@ uint8_t Sandbox::Attribute(const std::string& dumpName, int column, int row) con
     return at < vram.size() ? static_cast<uint8_t>(vram[at]) : 0;
 }
 
+std::string StateField(const std::string& json, const std::string& path)
+{
+    size_t at = 0;
+    std::string rest = path;
+    while (true) {
+        size_t dot = rest.find('.');
+        std::string key = "\"" + rest.substr(0, dot) + "\"";
+        at = json.find(key, at);
+        if (at == std::string::npos) {
+            return "";
+        }
+        at = json.find(':', at + key.size());
+        if (at == std::string::npos) {
+            return "";
+        }
+        if (dot == std::string::npos) {
+            break;
+        }
+        rest = rest.substr(dot + 1);
+    }
+    at = json.find_first_not_of(" \t\n", at + 1);
+    if (at == std::string::npos) {
+        return "";
+    }
+    if (json[at] == '"') {
+        size_t end = at + 1;
+        while (end < json.size() && json[end] != '"') {
+            end += json[end] == '\\' ? 2 : 1;
+        }
+        return json.substr(at + 1, end - at - 1);
+    }
+    size_t end = json.find_first_of(",}]", at);
+    return json.substr(at, end - at);
+}
+
 }  // namespace e2e

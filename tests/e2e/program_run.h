@@ -50,4 +50,8 @@ private:
 
 std::filesystem::path ProgramPath(const std::string& program);
 
+// The text of a field in a `state` dump ("cwd" gives C:\\ART with its JSON
+// escapes, "cursor.row" a number); empty when the field is missing.
+std::string StateField(const std::string& json, const std::string& path);
+
 }  // namespace e2e

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 
 #include "program_run.h"
 
@@ -79,8 +78,8 @@ TEST(QuibviewRun, FirstStartCreatesTheConfigurationAndEscEndsAtTheExitPicture)
     EXPECT_EQ(RTrim(screen[24]),
               "f1: help  f2: view mode (80x25)  f3: bouncyON   f4: autoscrollON   esc: exit");
     std::string state = box.ReadFile("end.json");
-    EXPECT_TRUE(std::regex_search(state, std::regex(R"("row"\s*:\s*8\b)"))) << state;
-    EXPECT_TRUE(std::regex_search(state, std::regex(R"("cwd"\s*:\s*"C:\\\\")"))) << state;
+    EXPECT_EQ(e2e::StateField(state, "cursor.row"), "8") << state;
+    EXPECT_EQ(e2e::StateField(state, "cwd"), R"(C:\\)") << state;
 }
 
 struct ToggleCase {
@@ -187,10 +186,9 @@ TEST(QuibviewRun, EnterGoesIntoADirectoryAndTwoDotsComeBack)
     auto in = box.ScreenLines("in.txt");
     EXPECT_EQ(ListLine(in, 20), "..                dir");
     EXPECT_EQ(ListLine(in, 21), "PIC.ANS");
-    EXPECT_NE(box.ReadFile("in.json").find(R"("C:\\ART")"), std::string::npos);
+    EXPECT_EQ(e2e::StateField(box.ReadFile("in.json"), "cwd"), R"(C:\\ART)");
     EXPECT_EQ(ListLine(box.ScreenLines("out.txt"), 20), "ART               dir");
-    EXPECT_TRUE(std::regex_search(box.ReadFile("out.json"), std::regex(R"("cwd"\s*:\s*"C:\\\\")")))
-        << box.ReadFile("out.json");
+    EXPECT_EQ(e2e::StateField(box.ReadFile("out.json"), "cwd"), R"(C:\\)");
 }
 
 TEST(QuibviewRun, DeleteRemovesOnlyTheConfirmedFile)
@@ -274,8 +272,7 @@ TEST(QuibviewRun, AFailedDriveChangeReturnsToTheStartDirectory)
     e2e::Run run = box.Start("quibview", "idle\nkey Down\nkey Enter\nidle\nstate @/s.json\n",
                              "c/sub");
     ASSERT_EQ(run.status, 3) << run.stderrText;
-    EXPECT_NE(box.ReadFile("s.json").find(R"("C:\\SUB")"), std::string::npos)
-        << box.ReadFile("s.json");
+    EXPECT_EQ(e2e::StateField(box.ReadFile("s.json"), "cwd"), R"(C:\\SUB)");
 }
 
 }  // namespace

@@ -27,6 +27,30 @@ const char* GlRendererName(SDL_Renderer* renderer)
 
 }  // namespace
 
+void Canvas::ScaleRow(const uint32_t* in, uint32_t* out, const Placement& p) const
+{
+    // Whole factors are the common case and repeat each pixel; others look
+    // the column up.
+    if (p.factor == 1 && p.width == render::kWidth) {
+        std::memcpy(out, in, render::kWidth * sizeof(uint32_t));
+    } else if (p.factor == 2 && p.width == 2 * render::kWidth) {
+        for (int x = 0; x < render::kWidth; ++x) {
+            out[2 * x]     = in[x];
+            out[2 * x + 1] = in[x];
+        }
+    } else if (p.factor >= 1 && p.width == p.factor * render::kWidth) {
+        for (int x = 0; x < render::kWidth; ++x) {
+            for (int k = 0; k < p.factor; ++k) {
+                *out++ = in[x];
+            }
+        }
+    } else {
+        for (int x = 0; x < p.width; ++x) {
+            out[x] = in[columnMap[static_cast<size_t>(x)]];
+        }
+    }
+}
+
 bool CanvasIsSoftwareGl(const char* rendererName)
 {
     for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
@@ -219,9 +243,7 @@ void Canvas::DrawSurface(bool whole)
         }
         const uint32_t* in = pixels.data() + static_cast<ptrdiff_t>(line) * render::kWidth;
         uint32_t* target   = direct ? reinterpret_cast<uint32_t*>(out) : row.data();
-        for (int x = 0; x < p.width; ++x) {
-            target[x] = in[columnMap[static_cast<size_t>(x)]];
-        }
+        ScaleRow(in, target, p);
         if (!direct) {
             SDL_ConvertPixels(p.width, 1, SDL_PIXELFORMAT_ARGB8888, row.data(), p.width * 4,
                               surface->format->format, out, surface->pitch);

@@ -39,6 +39,7 @@ class Canvas {
   private:
     void DrawGpu();
     void DrawSurface(bool whole);
+    void ScaleRow(const uint32_t* in, uint32_t* out, const Placement& p) const;
 
     SDL_Window* window     = nullptr;
     Aspect aspect          = Aspect::Square;

@@ -6,6 +6,7 @@
 #include "pc/machine.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -173,6 +174,9 @@ int LaunchProgram(int argc, char** argv, void (*programMain)())
 {
     std::string name    = ProgramName(argc, argv);
     std::string display = Env("QUIB_DISPLAY");
+    // A file-size limit (ulimit -f) makes a long write fail with EFBIG, which
+    // DOS reports as a full disk, instead of killing the program mid-write.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (display == "headless") {
         return RunHeadless(name, programMain);
     }

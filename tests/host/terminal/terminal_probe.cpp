@@ -1,15 +1,16 @@
 // A small program on the launcher and the PC for the terminal host's tmux
 // tests: it draws a screen, shows the codes of the keys it reads, and does a
 // few things on keys (scroll, palette, cursor, 50 rows, bell, a child).
-// Esc ends it with two rows above the cursor, as a DOS program's exit
-// picture. QUIB_PROBE_PID names a file for its process id; QUIB_PROBE_CHILD
-// is the shell command of its child.
+// k aborts, v raises SIGSEGV, q ends after a second. Esc ends it with two rows above the cursor, as
+// a DOS program's exit picture. QUIB_PROBE_PID names a file for its process id; QUIB_PROBE_CHILD is
+// the shell command of its child.
 #include "launcher/launcher.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -96,6 +97,14 @@ void ProbeMain()
         if (key == 0x011B) {
             break;
         }
+        if (key == 0x1071) {  // q: a second's wait, then the end, leaving keys typed meanwhile
+            pc::Registers r;
+            r.ax = 0x8600;
+            r.cx = 0x000F;
+            r.dx = 0x4240;
+            pc::Interrupt(0x15, r);
+            break;
+        }
         history = (Hex(key) + " " + history).substr(0, 60);
         Put(4, 2, "last " + Hex(key) + "  keys " + history, 0x0A);
         switch (key & 0xFF) {
@@ -116,6 +125,10 @@ void ProbeMain()
         case 'b':
             pc::PcSpeakerTone(880);
             pc::PcSpeakerTone(0);
+            break;
+        case 'k': std::abort();  // a crash of the program
+        case 'v':
+            std::raise(SIGSEGV);  // as a fault would
             break;
         case 'x': {
             host::ChildSpec child;

@@ -224,18 +224,43 @@ TEST_F(TerminalTmux, ScreenAppearsKeysArriveEscEndsWithTheTerminalAsFound)
     EXPECT_EQ(pane.Show("#{cursor_y} #{cursor_flag}"), "3 1");
 }
 
-TEST_F(TerminalTmux, KillTermGivesTheTerminalBack)
+TEST_F(TerminalTmux, SignalsAndCrashesGiveTheTerminalBack)
 {
-    Pane pane;
-    ASSERT_TRUE(pane.StartProbe());
-    ASSERT_TRUE(pane.WaitForText("quib terminal probe"));
-    ASSERT_TRUE(Pane::WaitFor([&] { return !ReadFile(pane.File("pid")).empty(); }));
-    int pid = std::stoi(ReadFile(pane.File("pid")));
-    ASSERT_EQ(kill(pid, SIGTERM), 0) << std::strerror(errno);
-    EXPECT_EQ(pane.Status(), "143");  // ended by the signal itself
-    EXPECT_TRUE(pane.SettingsAsFound());
-    EXPECT_EQ(pane.Show("#{alternate_on} #{cursor_flag}"), "0 1");
-    EXPECT_EQ(pane.Screen().rfind("before-content\n", 0), 0u) << pane.Screen();
+    struct Case {
+        const char* name;
+        int signal;          // sent with kill, or 0
+        const char* key;     // a probe key that crashes it, or null
+        const char* status;  // the shell's $? (null: any failure)
+    };
+    const Case cases[] = {
+        {"SIGTERM", SIGTERM, nullptr,   "143"},
+        { "SIGHUP",  SIGHUP, nullptr,   "129"},
+        {  "abort",       0,     "k",   "134"},
+        {"SIGSEGV",       0,     "v", nullptr}, // a sanitizer build reports it and exits 1
+    };
+    for (const Case& c : cases) {
+        Pane pane;
+        ASSERT_TRUE(pane.StartProbe()) << c.name;
+        ASSERT_TRUE(pane.WaitForText("quib terminal probe")) << c.name;
+        ASSERT_TRUE(Pane::WaitFor([&] { return !ReadFile(pane.File("pid")).empty(); }));
+        if (c.signal != 0) {
+            int pid = std::stoi(ReadFile(pane.File("pid")));
+            ASSERT_EQ(kill(pid, c.signal), 0) << std::strerror(errno);
+        } else {
+            pane.Keys(c.key);
+        }
+        std::string status = pane.Status();
+        if (c.status != nullptr) {
+            EXPECT_EQ(status, c.status) << c.name;
+        } else {
+            EXPECT_NE(status, "0") << c.name;
+            EXPECT_NE(status, "still running") << c.name;
+        }
+        EXPECT_TRUE(pane.SettingsAsFound()) << c.name;
+        EXPECT_EQ(pane.Show("#{alternate_on} #{cursor_flag}"), "0 1") << c.name;
+        EXPECT_EQ(pane.Screen().rfind("before-content\n", 0), 0u) << c.name << "\n"
+                                                                  << pane.Screen();
+    }
 }
 
 TEST_F(TerminalTmux, CtrlCEndsAtOnce)
@@ -283,6 +308,18 @@ TEST_F(TerminalTmux, WholeRowStepsOfTheDisplayStartScroll)
     pane.Keys("S");
     EXPECT_TRUE(Pane::WaitFor([&] { return pane.Screen().rfind("  \u2554", 0) == 0; }))
         << pane.Screen();
+    pane.Keys("Escape");
+    EXPECT_EQ(pane.Status(), "0");
+}
+
+TEST_F(TerminalTmux, AToneRingsTheBell)
+{
+    Pane pane;
+    ASSERT_TRUE(pane.StartProbe());
+    ASSERT_TRUE(pane.WaitForText("quib terminal probe"));
+    EXPECT_EQ(pane.Show("#{window_bell_flag}"), "0");
+    pane.Keys("b");
+    EXPECT_TRUE(Pane::WaitFor([&] { return pane.Show("#{window_bell_flag}") == "1"; }));
     pane.Keys("Escape");
     EXPECT_EQ(pane.Status(), "0");
 }
@@ -345,6 +382,20 @@ TEST_F(TerminalTmux, StopAndContinueGiveBackAndRetake)
     pane.Keys("Escape");
     ASSERT_TRUE(Pane::WaitFor([&] { return fs::exists(pane.File("rc")); }));
     EXPECT_TRUE(pane.SettingsAsFound());
+}
+
+TEST_F(TerminalTmux, KeysLeftInTheBiosBufferGoToTheNextReader)
+{
+    if (ReadFile("/proc/sys/dev/tty/legacy_tiocsti").rfind("0", 0) == 0) {
+        GTEST_SKIP() << "this kernel does not let programs type into a terminal";
+    }
+    Pane pane;
+    ASSERT_TRUE(pane.Start(80, 25, "exec env PS1='ready> ' bash --norc --noprofile -i\n"));
+    ASSERT_TRUE(pane.WaitForText("ready>"));
+    pane.Keys(Quote("env LANG=C.UTF-8 QUIB_DISPLAY=terminal " + kProbe) + " Enter");
+    ASSERT_TRUE(pane.WaitForText("quib terminal probe"));
+    pane.Keys("q z");  // z arrives while the probe waits, and is never read
+    EXPECT_TRUE(pane.WaitForText("ready> z\n")) << pane.Screen();
 }
 
 }  // namespace

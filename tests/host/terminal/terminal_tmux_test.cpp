@@ -398,4 +398,66 @@ TEST_F(TerminalTmux, KeysLeftInTheBiosBufferGoToTheNextReader)
     EXPECT_TRUE(pane.WaitForText("ready> z\n")) << pane.Screen();
 }
 
+// The real viewer: the browser with its status line, the help sliding in,
+// a tall picture shown and scrolled, Esc back to the shell as found.
+TEST_F(TerminalTmux, QuibviewBrowsesHelpsViewsAndEnds)
+{
+    const std::string quibview = std::string(QUIB_BINARY_DIR) + "/quibview";
+    if (!fs::exists(quibview)) {
+        GTEST_SKIP() << "quibview is not built";
+    }
+    Pane pane;
+    std::string d = pane.File("art").string();
+    fs::create_directories(d);
+    {
+        std::ofstream pic(d + "/PIC.ANS", std::ios::binary);
+        for (int i = 1; i <= 60; ++i) {
+            char line[64];
+            std::snprintf(line, sizeof line, "\x1b[1;%dm line %02d \x1b[0m\xdb\xdb\xdb\r\n",
+                          31 + i % 7, i);
+            pic << line;
+        }
+    }
+    std::string dir = pane.File("").string();
+    ASSERT_TRUE(pane.Start(80, 25,
+                           "cd " + d +
+                               "\n"
+                               "stty -g > " +
+                               dir +
+                               "before\n"
+                               "echo before-content\n"
+                               "env HOME=" +
+                               d + " QUIB_DRIVES=C=" + d + " LANG=C.UTF-8 QUIB_DISPLAY=terminal " +
+                               quibview +
+                               "\n"
+                               "echo $? > " +
+                               dir + "rc.tmp; mv " + dir + "rc.tmp " + dir +
+                               "rc\n"
+                               "stty -g > " +
+                               dir +
+                               "after\n"
+                               "exec sleep 600\n"));
+    ASSERT_TRUE(pane.WaitForText("f1: help")) << pane.Screen();
+    EXPECT_NE(pane.Screen().find("PIC.ANS"), std::string::npos) << pane.Screen();
+    pane.Keys("F1");
+    ASSERT_TRUE(pane.WaitForText("help commands")) << pane.Screen();
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitForText("f1: help")) << pane.Screen();
+    pane.Keys("Enter");
+    ASSERT_TRUE(pane.WaitForText(" line 01 ")) << pane.Screen();
+    EXPECT_TRUE(Pane::WaitFor([&] {
+        pane.Keys("PageDown");
+        return pane.Screen().rfind(" line 01 ", 0) != 0;  // the top row has moved on
+    })) << pane.Screen();
+    pane.Keys("Escape");
+    ASSERT_TRUE(pane.WaitForText("f1: help")) << pane.Screen();
+    pane.Keys("Escape");
+    EXPECT_EQ(pane.Status(), "0");
+    EXPECT_TRUE(pane.SettingsAsFound());
+    EXPECT_EQ(pane.Show("#{alternate_on} #{cursor_flag} #{cursor_y}"), "0 1 8");
+    std::string screen = pane.Screen();
+    EXPECT_EQ(screen.rfind("before-content\n", 0), 0u) << screen;
+    EXPECT_NE(screen.find("quib view 1.0"), std::string::npos) << screen;  // the exit picture
+}
+
 }  // namespace

@@ -1,8 +1,9 @@
 // A small program for the window tests: a display of known cells in a real
 // window. It writes the rasteriser's picture of that display, says "ready"
 // and how it draws ("gpu" or "surface"),
-// then reports every key as "key XXXX". F8 scrolls one row (and writes the
-// new picture), F9 runs a child that reads its standard input.
+// then reports every key as "key XXXX". F7 sounds 2000 Hz for 200 ms, F8
+// scrolls one row (and writes the new picture), F9 runs a child that reads
+// its standard input.
 //
 //   window_probe TITLE PNG
 
@@ -117,6 +118,11 @@ int main(int argc, char** argv)
                     return 4;
                 }
                 std::printf("scrolled\n");
+            } else if (code == 0x4100) {  // F7: the bell's tone, 200 ms
+                window->Tone(2000);
+                window->WaitUntil(window->NowUs() + 200000, host::WaitReason::Timer);
+                window->Tone(0);
+                std::printf("toned\n");
             } else if (code == 0x4300) {  // F9
                 host::ChildSpec child;
                 child.program = "/bin/sh";

@@ -253,9 +253,9 @@ class WindowXvfbTest : public ::testing::Test {
     // Starts the probe and waits for its window; false when it did not come.
     bool StartProbe(const std::vector<std::string>& extraEnv = {})
     {
-        title                        = "quib-probe-" + std::to_string(getpid());
-        std::vector<std::string> env = WindowEnv();
-        env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+        title = "quib-probe-" + std::to_string(getpid());
+        // The first of two settings of a name is the one a program sees.
+        std::vector<std::string> env = Joined(extraEnv, WindowEnv());
         if (!probe.Start({WINDOW_PROBE, title, Path("ref.png")}, env)) {
             return false;
         }
@@ -449,6 +449,38 @@ TEST_F(WindowXvfbTest, AScrolledDisplayIsShownAtOnce)
     ASSERT_EQ(probe.ReadLine(10000), "key 4200");
     ASSERT_EQ(probe.ReadLine(10000), "scrolled");
     EXPECT_EQ(DifferingPixels(Path("ref.png.scrolled.png"), 0, 0, 2), 0);
+}
+
+// SDL's "disk" audio driver writes what the sound card would play to a file.
+TEST_F(WindowXvfbTest, TheToneIsASquareWaveThroughSdlAudio)
+{
+    std::string wave = Path("wave.raw");
+    ASSERT_TRUE(StartProbe({"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + wave}));
+    Sh("xdotool key F7");
+    ASSERT_EQ(probe.ReadLine(10000), "key 4100");
+    ASSERT_EQ(probe.ReadLine(10000), "toned");
+    // The device is given back after a while of silence: the file stops growing.
+    uintmax_t size = 0;
+    for (int stable = 0, i = 0; stable < 10 && i < 100; ++i) {
+        usleep(100000);
+        std::error_code error;
+        uintmax_t now = fs::file_size(wave, error);
+        stable        = !error && now == size && now > 0 ? stable + 1 : 0;
+        size          = error ? 0 : now;
+    }
+    std::vector<int16_t> samples(size / 2);
+    FILE* f = std::fopen(wave.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fread(samples.data(), 2, samples.size(), f), samples.size());
+    std::fclose(f);
+    // 48 kHz mono: 200 ms of 2000 Hz is 800 half periods of 12 samples.
+    int changes = 0, loud = 0;
+    for (size_t i = 1; i < samples.size(); ++i) {
+        loud += samples[i] != 0 ? 1 : 0;
+        changes += samples[i] != samples[i - 1] && samples[i] != 0 && samples[i - 1] != 0 ? 1 : 0;
+    }
+    EXPECT_NEAR(loud, 9600, 1200);
+    EXPECT_NEAR(changes, 800, 100);
 }
 
 TEST_F(WindowXvfbTest, StartedWithoutATerminalTheChildGetsNoneAndTheProgramGoesOn)

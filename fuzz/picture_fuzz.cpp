@@ -1,0 +1,41 @@
+// The picture loader and the interpreter on arbitrary bytes. The first byte
+// picks the way in: bit 0 the view mode (80x25, 80x50), bit 1 a file read by
+// LoadPicture as the viewer reads it, or the bytes handed to AnsiWrite in
+// pieces cut wherever the next byte says, so sequences split anywhere.
+#include "ansi/ansi_parser.h"
+#include "ansi/ansi_screen.h"
+#include "dos/runtime.h"
+#include "fuzz_pc.h"
+#include "textui/console.h"
+#include "viewer/art_viewer.h"
+#include "viewer/viewer_state.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    fuzz::FuzzPowerOn();
+    uint8_t how = size > 0 ? data[0] : 0;
+    ConsoleSetMode((how & 1) != 0 ? ConsoleMode::Text80x50 : ConsoleMode::Text80x25);
+    ClearVideoMemory();
+    AnsiInit();
+    AnsiGotoXY(1, 1);
+    if ((how & 2) == 0) {
+        fuzz::FuzzWriteFile("PICTURE.ANS", data + (size > 0), size - (size > 0));
+        TextFile file;
+        TextReset(file, "PICTURE.ANS");
+        LoadPicture(file);
+        TextClose(file);
+    } else {
+        for (size_t at = 1; at < size;) {
+            size_t piece = data[at++] % 255 + 1;  // the cut, then that many bytes
+            ShortString<255> chunk;
+            for (; piece > 0 && at < size; --piece) {
+                chunk.Append(data[at++]);
+            }
+            AnsiWrite(chunk);
+        }
+    }
+    return 0;
+}

@@ -34,9 +34,10 @@ void Canvas::ScaleRow(const uint32_t* in, uint32_t* out, const Placement& p) con
     if (p.factor == 1 && p.width == render::kWidth) {
         std::memcpy(out, in, render::kWidth * sizeof(uint32_t));
     } else if (p.factor == 2 && p.width == 2 * render::kWidth) {
+        // A pixel twice is one 64-bit store.
         for (int x = 0; x < render::kWidth; ++x) {
-            out[2 * x]     = in[x];
-            out[2 * x + 1] = in[x];
+            uint64_t twice = in[x] * 0x0000000100000001ull;
+            std::memcpy(out + 2 * x, &twice, sizeof twice);
         }
     } else if (p.factor >= 1 && p.width == p.factor * render::kWidth) {
         for (int x = 0; x < render::kWidth; ++x) {

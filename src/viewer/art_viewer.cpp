@@ -245,8 +245,10 @@ void ViewFile()
 {
     run.frameCounter = 0;
     for (;;) {  // the restart point after a mode switch
-        HideCursor();
+        // The mode set shows the cursor again, so it is hidden after it; hidden
+        // before, it would blink over the top left corner of the picture.
         SetViewMode();
+        HideCursor();
         TextFile file;
         // A file that cannot be opened reads as empty: a blank screen.
         TextReset(file, viewer.selectedName.View());

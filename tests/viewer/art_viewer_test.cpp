@@ -474,6 +474,31 @@ TEST_F(ArtViewerTest, AFileThatCannotBeOpenedShowsABlankScreenThatWaits)
     }
 }
 
+// No cursor blinks over the picture, in either mode, before or after F2.
+TEST_F(ArtViewerTest, TheCursorStaysHiddenWhileViewing)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        int16_t mode;
+        int rows;
+    };
+    const Case cases[] = {
+        {"static, 80x25",                     "wait 300\nkey F2\nwait 300\nkey Esc", kViewMode80x25,10                                                                                                    },
+        {"static, 80x50",                     "wait 300\nkey F2\nwait 300\nkey Esc", kViewMode80x50, 10},
+        {    "scrolling", "wait 300\nkey PgDn\nwait 300\nkey F2\nwait 300\nkey Esc", kViewMode80x25,
+         100                                                                                           },
+    };
+    for (const Case& c : cases) {
+        Boot(c.script);
+        WriteFile("PIC.ANS", NumberedRows(c.rows));
+        int visibleFrames = 0;
+        Host().OnPresent([&](const host::Display& d) { visibleFrames += d.cursorEnabled ? 1 : 0; });
+        ASSERT_EQ(View("PIC.ANS", c.mode, false, false), 0) << c.name;
+        EXPECT_EQ(visibleFrames, 0) << c.name;
+    }
+}
+
 TEST_F(ArtViewerTest, SetScrollPositionProgramsTheDisplayStart)
 {
     struct Case {

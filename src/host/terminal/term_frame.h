@@ -29,9 +29,17 @@ struct Snapshot {
     std::array<uint8_t, 16> palette{};
     std::array<uint8_t, 768> dac{};
     std::array<uint8_t, kMaxRows * kColumns * 2> text{};  // the visible rows from the start address
-    std::array<uint8_t, 256> bios{};                      // the BIOS data area
+    std::array<uint8_t, 256> bios{};  // the BIOS data area: cursor and keys, for the end
 
-    bool operator==(const Snapshot&) const = default;
+    // What shows: the BIOS data area (its tick count) is no change.
+    bool operator==(const Snapshot& o) const
+    {
+        return rows == o.rows && charHeight == o.charHeight && startAddress == o.startAddress &&
+               blinkEnabled == o.blinkEnabled && cursorEnabled == o.cursorEnabled &&
+               cursorStart == o.cursorStart && cursorEnd == o.cursorEnd &&
+               cursorAddress == o.cursorAddress && palette == o.palette && dac == o.dac &&
+               text == o.text;
+    }
 };
 
 void SnapshotTake(const Display& display, Snapshot& snapshot);

@@ -266,10 +266,10 @@ void TerminalHost::WaitUntil(uint64_t deadlineUs, WaitReason reason)
             wake =
                 std::min(wake, display_->timeUs + (next - display_->frames) * kFrameNs / 1000u + 1);
         }
-        pollfd fds[2] = {
-            { STDIN_FILENO, POLLIN, 0},
-            {TtySignalFd(), POLLIN, 0}
-        };
+        // Not taken (a background job): the keys are not ours to read.
+        pollfd fds[2] = {};
+        fds[0]        = {TtyIsTaken() ? STDIN_FILENO : -1, POLLIN, 0};
+        fds[1]        = {TtySignalFd(), POLLIN, 0};
         timespec timeout{};
         timespec* timeoutPtr = nullptr;
         if (wake != kNoDeadline) {
@@ -283,8 +283,11 @@ void TerminalHost::WaitUntil(uint64_t deadlineUs, WaitReason reason)
         if (ready > 0 && fds[1].revents != 0) {
             TtyDrainSignalFd();
         }
-        if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0 && TtyIsTaken()) {
+        if (ready > 0 && (fds[0].revents & POLLIN) != 0) {
             ReadInput();
+        }
+        if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            HangUp();  // else poll would return at once, again and again
         }
         if (inputCount_ > 0 && NowUs() >= inputSinceUs_ + escapeWaitUs_) {
             DecodeInput(true);
@@ -297,14 +300,14 @@ void TerminalHost::WaitUntil(uint64_t deadlineUs, WaitReason reason)
 
 void TerminalHost::ReadInput()
 {
-    for (;;) {
+    for (bool first = true;; first = false) {
         size_t room = input_.size() - inputCount_;
         int n       = TtyRead(input_.data() + inputCount_, room);
-        if (n < 0) {
-            HangUp();
+        if (n < 0 || (n == 0 && first)) {
+            HangUp();  // readable with nothing to read: the terminal has gone
         }
         if (n == 0) {
-            return;  // a hang-up shows as readable with nothing to read
+            return;
         }
         inputCount_ += static_cast<size_t>(n);
         inputSinceUs_ = NowUs();

@@ -263,6 +263,21 @@ TEST_F(TerminalTmux, SignalsAndCrashesGiveTheTerminalBack)
     }
 }
 
+TEST_F(TerminalTmux, AHungUpTerminalEndsTheProgramAlsoWithSighupIgnored)
+{
+    Pane pane;
+    ASSERT_TRUE(
+        pane.Start(80, 25,
+                   "trap '' HUP\nexec env LANG=C.UTF-8 QUIB_DISPLAY=terminal QUIB_PROBE_PID=" +
+                       pane.File("pid").string() + " " + kProbe + "\n"));
+    ASSERT_TRUE(pane.WaitForText("quib terminal probe"));
+    ASSERT_TRUE(Pane::WaitFor([&] { return !ReadFile(pane.File("pid")).empty(); }));
+    int pid = std::stoi(ReadFile(pane.File("pid")));
+    pane.Tmux("kill-server");
+    EXPECT_TRUE(Pane::WaitFor([&] { return kill(pid, 0) != 0 && errno == ESRCH; }))
+        << "the probe runs on without its terminal";
+}
+
 TEST_F(TerminalTmux, CtrlCEndsAtOnce)
 {
     Pane pane;

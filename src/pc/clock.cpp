@@ -167,9 +167,14 @@ void ClockWaitForKey()
     }
 }
 
+constexpr int kSpinningPolls = 16;
+
 void ClockEmptyKeyPoll()
 {
-    if (++g.emptyPolls < 2) {
+    // A program that tests the keyboard a few times in a row between two
+    // waits is not spinning (the viewer does so between its scroll phases);
+    // only a run of tests with no wait in between is a loop to put to sleep.
+    if (++g.emptyPolls < kSpinningPolls) {
         return;
     }
     // Sleep to the end of the next frame, or less when a key comes first.

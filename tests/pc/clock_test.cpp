@@ -171,9 +171,9 @@ TEST_F(ClockTest, RepeatedKeyTestsSleepAFrameEach)
               }),
               0);
     EXPECT_GE(NowUs(), 100000u);
-    // Seven frames pass in 100 ms: the loop ran about once a frame, not
-    // millions of times.
-    EXPECT_LE(polls, 10u);
+    // Seven frames pass in 100 ms: after a short run of tests the loop ran
+    // once a frame, not millions of times.
+    EXPECT_LE(polls, 16u + 8u);
     EXPECT_EQ(pc::PcFrames(), 7u);
 }
 

@@ -80,6 +80,12 @@ TEST_F(ArtViewerTest, AutomaticScrollMovesEightScanLinesAFrameDownAndBack)
             }
             ++frames.back();
         }
+        // Loading takes no virtual time, so a frame at position 0 may or may
+        // not pass before the scroll starts; the walk is counted from there.
+        if (order.empty() || order.front() != 0) {
+            order.insert(order.begin(), 0);
+            frames.insert(frames.begin(), 0);
+        }
         // Drop the consecutive duplicates of the expected walk too: 80 is
         // shown at the end of the way down and at the start of the way up.
         std::vector<int> walk{0};
@@ -94,10 +100,8 @@ TEST_F(ArtViewerTest, AutomaticScrollMovesEightScanLinesAFrameDownAndBack)
         for (size_t k = 1; k + 1 < walk.size(); ++k) {
             int expectedFrames = c.mode == kViewMode80x25 ? 1 : 2;  // 80x50: two half rows a row
             if (k == turn) {
-                // Down's last frame and up's first; the PC may add one for the
-                // two key polls in a row between them.
-                EXPECT_GE(frames[k], expectedFrames + 1) << "mode " << c.mode;
-                EXPECT_LE(frames[k], expectedFrames + 2) << "mode " << c.mode;
+                // Down's last frame and up's first, in either mode.
+                EXPECT_EQ(frames[k], 2) << "mode " << c.mode;
             } else {
                 EXPECT_EQ(frames[k], expectedFrames)
                     << "mode " << c.mode << ", position " << walk[k];
@@ -159,14 +163,9 @@ TEST_F(ArtViewerTest, EscDuringTheAutomaticScrollLeavesAfterOneFrame)
     while (k < p.size() && p[k] == p[k - 1] + 8) {
         ++k;
     }
-    // The walk's last frame is the loop's one frame, then position 0. The
-    // PC may add a frame for the two key polls in a row on the way out
-    // (the loop's, then Leave's).
+    // The walk's last frame is the loop's one frame, then position 0.
     size_t after = p.size() - k;
-    ASSERT_TRUE(after == 1 || after == 2) << "frames after the stop: " << after;
-    if (after == 2) {
-        EXPECT_EQ(p[k], p[k - 1]);
-    }
+    ASSERT_EQ(after, 1u) << "frames after the stop";
     EXPECT_EQ(p.back(), 0);
     EXPECT_LT(p[k - 1], 1200);
     ExpectLeftClean("after Esc");

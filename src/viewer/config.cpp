@@ -46,6 +46,12 @@ bool WriteConfigFile(ViewMode mode, bool autoScroll, bool bouncy)
     DosLastResult();  // a missing old file is no failure
     bool renamed = DosRenameFile(kTempName, kConfigName) == 0;
     DosLastResult();
+    if (!renamed) {
+        // The old file could not be replaced (read-only): keep it, and leave
+        // no temporary file behind at the root.
+        DosDeleteFile(kTempName);
+        DosLastResult();
+    }
     return renamed;
 }
 

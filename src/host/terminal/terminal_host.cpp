@@ -252,6 +252,9 @@ void TerminalHost::WaitUntil(uint64_t deadlineUs, WaitReason reason)
     for (;;) {
         ServiceEvents();
         uint64_t now = NowUs();
+        if (inputCount_ > 0 && now >= inputSinceUs_ + escapeWaitUs_ && DecodeInput(true)) {
+            return;  // the pause has passed: a lone Esc
+        }
         PresentFrame(FramesAt(now));  // whatever changed since the last retrace
         if (now >= deadlineUs) {
             return;
@@ -288,9 +291,6 @@ void TerminalHost::WaitUntil(uint64_t deadlineUs, WaitReason reason)
         }
         if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
             HangUp();  // else poll would return at once, again and again
-        }
-        if (inputCount_ > 0 && NowUs() >= inputSinceUs_ + escapeWaitUs_) {
-            DecodeInput(true);
         }
         if (queueCount_ > before) {
             return;

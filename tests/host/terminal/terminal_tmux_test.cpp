@@ -2,6 +2,7 @@
 // terminal host) runs in a tmux pane of its own server; keys go in with
 // send-keys, the screen comes out with capture-pane, and the pane's shell
 // records the terminal settings before and after.
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -133,7 +134,7 @@ class Pane {
     // Polls until `done` holds; generous, since a loaded machine is slow.
     static bool WaitFor(const std::function<bool()>& done)
     {
-        for (int i = 0; i < 300; ++i) {
+        for (int i = 0; i < 600; ++i) {
             if (done()) {
                 return true;
             }
@@ -258,8 +259,10 @@ TEST_F(TerminalTmux, SignalsAndCrashesGiveTheTerminalBack)
         }
         EXPECT_TRUE(pane.SettingsAsFound()) << c.name;
         EXPECT_EQ(pane.Show("#{alternate_on} #{cursor_flag}"), "0 1") << c.name;
-        EXPECT_EQ(pane.Screen().rfind("before-content\n", 0), 0u) << c.name << "\n"
-                                                                  << pane.Screen();
+        if (c.status != nullptr) {  // a sanitizer's report would fill the screen
+            EXPECT_EQ(pane.Screen().rfind("before-content\n", 0), 0u) << c.name << "\n"
+                                                                      << pane.Screen();
+        }
     }
 }
 
@@ -453,7 +456,7 @@ TEST_F(TerminalTmux, QuibviewBrowsesHelpsViewsAndEnds)
                                "after\n"
                                "exec sleep 600\n"));
     ASSERT_TRUE(pane.WaitForText("f1: help")) << pane.Screen();
-    EXPECT_NE(pane.Screen().find("PIC.ANS"), std::string::npos) << pane.Screen();
+    EXPECT_TRUE(pane.WaitForText("PIC.ANS")) << pane.Screen();  // once faded in
     pane.Keys("F1");
     ASSERT_TRUE(pane.WaitForText("help commands")) << pane.Screen();
     pane.Keys("Enter");
@@ -473,6 +476,49 @@ TEST_F(TerminalTmux, QuibviewBrowsesHelpsViewsAndEnds)
     std::string screen = pane.Screen();
     EXPECT_EQ(screen.rfind("before-content\n", 0), 0u) << screen;
     EXPECT_NE(screen.find("quib view 1.0"), std::string::npos) << screen;  // the exit picture
+}
+
+// quib-app: the user's earlier lines back, the banner on the row where the
+// cursor stood, and the key that ended the pause read by the shell.
+TEST_F(TerminalTmux, QuibAppEndsWithItsBannerWhereTheCursorStood)
+{
+    const std::string app = std::string(QUIB_BINARY_DIR) + "/quib-app";
+    if (!fs::exists(app)) {
+        GTEST_SKIP() << "quib-app is not built";
+    }
+    Pane pane;
+    std::string d = pane.File("apply").string();
+    fs::create_directories(d);
+    ASSERT_TRUE(pane.Start(80, 25,
+                           "cd " + d +
+                               "\nexec env PS1='ready> ' LANG=C.UTF-8 QUIB_DISPLAY=terminal "
+                               "bash --norc --noprofile -i\n"));
+    ASSERT_TRUE(pane.WaitForText("ready>"));
+    pane.Keys(Quote("for i in 1 2 3 4 5 6 7 8; do echo earlier line $i; done; " + app) + " Enter");
+    ASSERT_TRUE(pane.WaitForText("abbreviation:")) << pane.Screen();
+    for (int field = 0; field < 17; ++field) {
+        pane.Keys("x Enter");  // typed ahead: the host keeps them until the PC has room
+    }
+    ASSERT_TRUE(Pane::WaitFor([&] {
+        std::string s = pane.Screen();
+        for (char& c : s) {
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return s.find("[pausing") != std::string::npos;
+    })) << pane.Screen();
+    pane.Keys("z");
+    ASSERT_TRUE(pane.WaitForText("ready> z")) << pane.Screen();
+    std::string screen = pane.Screen();
+    std::string earlier;
+    for (int i = 1; i <= 8; ++i) {
+        earlier += "earlier line " + std::to_string(i) + "\n";
+    }
+    size_t at = screen.find("earlier line 1\n");
+    ASSERT_NE(at, std::string::npos) << screen;
+    EXPECT_EQ(screen.substr(at, earlier.size()), earlier) << screen;
+    std::string rest = screen.substr(at + earlier.size());
+    EXPECT_EQ(rest.rfind("quib-app v1.0", 0), 0u) << screen;  // on the row the cursor was on
+    EXPECT_NE(rest.find("\nready> z"), std::string::npos) << screen;
 }
 
 }  // namespace

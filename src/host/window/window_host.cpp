@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace host::window {
@@ -102,6 +103,28 @@ std::unique_ptr<WindowHost> WindowHost::Create(const WindowOptions& options, std
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     SDL_SetHint(SDL_HINT_APP_NAME, options.title.c_str());
+    // Only the desktops the environment names, unless the user names SDL's
+    // driver: SDL would otherwise go on to the console's KMSDRM or to its
+    // invisible offscreen driver, and the program would run unseen.
+    const char* named = std::getenv("SDL_VIDEODRIVER");
+    bool userDriver   = named != nullptr && *named != '\0';
+    if (!userDriver) {
+        std::string drivers;
+        for (auto [variable, driver] : {
+                 std::pair{        "DISPLAY",     "x11"},
+                 {"WAYLAND_DISPLAY", "wayland"}
+        }) {
+            const char* v = std::getenv(variable);
+            if (v != nullptr && *v != '\0') {
+                drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+            }
+        }
+        if (drivers.empty()) {
+            error = "cannot open a window: no desktop display (DISPLAY or WAYLAND_DISPLAY) is set";
+            return nullptr;
+        }
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+    }
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;

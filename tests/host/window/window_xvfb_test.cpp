@@ -34,6 +34,13 @@ bool OnPath(const std::string& tool)
     return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// ASAN_OPTIONS for a program that starts SDL (see WindowXvfbTest::WindowEnv).
+std::string NoLeakReports()
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":detect_leaks=0";
+}
+
 // A child process with its standard output on a pipe.
 struct Process {
     pid_t pid = -1;
@@ -236,11 +243,7 @@ class WindowXvfbTest : public ::testing::Test {
     // program's own code for leaks.
     static std::vector<std::string> WindowEnv()
     {
-        std::vector<std::string> env = {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"};
-        const char* asan             = std::getenv("ASAN_OPTIONS");
-        env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
-                      ":detect_leaks=0");
-        return env;
+        return {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", NoLeakReports()};
     }
 
     static std::vector<std::string> Joined(std::vector<std::string> a,
@@ -583,6 +586,34 @@ TEST_F(WindowXvfbTest, QuibviewInTheWindowShowsWhatTheHeadlessHostShows)
     ASSERT_TRUE(X11AskToClose(display, std::strtoul(window.c_str(), nullptr, 10)));
     status = probe.Wait(10000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Without a desktop the window is a one-line error; SDL's invisible
+// offscreen driver does not count as one. No X server needed.
+TEST(WindowStartTest, WithoutADesktopTheWindowIsAOneLineError)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> env;
+        std::string line;
+    };
+    const Case cases[] = {
+        {          "nothing named",
+         {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", NoLeakReports()},
+         "window_probe: cannot open a window: no desktop display (DISPLAY or WAYLAND_DISPLAY) is "
+         "set"                                 },
+        {"a display nobody serves",
+         {"DISPLAY=:9999", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=", NoLeakReports()},
+         "window_probe: cannot open a window: "},
+    };
+    for (const Case& c : cases) {
+        Process p;
+        ASSERT_TRUE(p.Start({"sh", "-c", std::string(WINDOW_PROBE) + " t x.png 2>&1"}, c.env));
+        std::string line = p.ReadLine(20000);
+        EXPECT_EQ(line.substr(0, c.line.size()), c.line) << c.name;
+        int status = p.Wait(20000);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << c.name;
+    }
 }
 
 }  // namespace

@@ -216,6 +216,8 @@ class WindowXvfbTest : public ::testing::Test {
     }
 
     // Runs a shell command on the test's display; its output, "" on failure.
+    // Commands that wait for the window (xdotool --sync) carry a timeout, so
+    // a window that never comes fails the test instead of hanging it.
     static std::string Sh(const std::string& command, int* status = nullptr)
     {
         std::string full = "DISPLAY=" + display + " " + command + " 2>&1";
@@ -267,14 +269,14 @@ class WindowXvfbTest : public ::testing::Test {
             return false;
         }
         way    = ready.substr(6);
-        window = Sh("xdotool search --sync --name '^" + title + "$' | head -n 1");
+        window = Sh("timeout 20 xdotool search --sync --name '^" + title + "$' | head -n 1");
         while (!window.empty() && window.back() == '\n') {
             window.pop_back();
         }
         if (window.empty()) {
             return false;
         }
-        Sh("xdotool windowfocus --sync " + window);
+        Sh("timeout 10 xdotool windowfocus --sync " + window);
         return true;
     }
 
@@ -361,14 +363,14 @@ TEST_F(WindowXvfbTest, TheGpuWayShowsTheSamePicture)
 {
     ASSERT_TRUE(StartProbe({"SDL_RENDER_DRIVER=opengl"}));
     EXPECT_EQ(DifferingPixels(Path("ref.png"), 0, 0, 2), 0) << way;
-    Sh("xdotool windowsize --sync " + window + " 800 500");
+    Sh("timeout 10 xdotool windowsize --sync " + window + " 800 500");
     EXPECT_EQ(DifferingPixels(Path("ref.png"), 40, 50, 1), 0) << way;
 }
 
 TEST_F(WindowXvfbTest, AResizedWindowKeepsWholeFactorsCentred)
 {
     ASSERT_TRUE(StartProbe());
-    Sh("xdotool windowsize --sync " + window + " 800 500");
+    Sh("timeout 10 xdotool windowsize --sync " + window + " 800 500");
     ASSERT_EQ(WindowSize(), std::make_pair(800, 500));
     EXPECT_EQ(DifferingPixels(Path("ref.png"), 40, 50, 1), 0);
 }
@@ -566,12 +568,12 @@ TEST_F(WindowXvfbTest, QuibviewInTheWindowShowsWhatTheHeadlessHostShows)
         {quibview},
         Joined(WindowEnv(), {"QUIB_DISPLAY=window", "HOME=" + (dir / "window").string()}),
         (dir / "window" / "art").string()));
-    window = Sh("xdotool search --sync --name '^quibview$' | head -n 1");
+    window = Sh("timeout 20 xdotool search --sync --name '^quibview$' | head -n 1");
     while (!window.empty() && window.back() == '\n') {
         window.pop_back();
     }
     ASSERT_FALSE(window.empty());
-    Sh("xdotool windowfocus --sync " + window);
+    Sh("timeout 10 xdotool windowfocus --sync " + window);
     // The start-up report takes its real seconds; then the browser waits.
     auto waitFor = [&](const std::string& reference) {
         long differing = -1;

@@ -130,8 +130,9 @@ std::unique_ptr<WindowHost> WindowHost::Create(const WindowOptions& options, std
         return nullptr;
     }
     std::unique_ptr<WindowHost> h(new WindowHost());
-    State& s  = *h->s;
-    s.options = options;
+    State& s       = *h->s;
+    s.videoStarted = true;  // given back by the destructor, also when the rest fails
+    s.options      = options;
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd) != nullptr) {
         s.startFolder = cwd;

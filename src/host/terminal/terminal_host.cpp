@@ -88,22 +88,22 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error)
         return nullptr;
     }
     std::unique_ptr<TerminalHost> h(new TerminalHost());
-    h->plan_.charset = charset;
-    h->plan_.colour  = ColourModeFromEnv(std::getenv("COLORTERM"));
+    h->plan.charset = charset;
+    h->plan.colour  = ColourModeFromEnv(std::getenv("COLORTERM"));
     // The Linux console knows no cursor shapes and would show the sequence.
-    const char* term      = std::getenv("TERM");
-    h->plan_.cursorShapes = term == nullptr || std::strncmp(term, "linux", 5) != 0;
-    h->blockAsSpace_      = charset == Charset::CharsetAscii;
-    h->escapeWaitUs_      = EscapeWaitUs();
-    h->insideTmux_        = std::getenv("TMUX") != nullptr ||
-                     (term != nullptr &&
-                      (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0));
-    TerminfoLoadKeys(h->terminfo_);
-    if (!TtyOpen(h->plan_.cursorShapes, error)) {
+    const char* term     = std::getenv("TERM");
+    h->plan.cursorShapes = term == nullptr || std::strncmp(term, "linux", 5) != 0;
+    h->blockAsSpace      = charset == Charset::CharsetAscii;
+    h->escapeWaitUs      = EscapeWaitUs();
+    h->insideTmux        = std::getenv("TMUX") != nullptr ||
+                    (term != nullptr &&
+                     (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0));
+    TerminfoLoadKeys(h->terminfo);
+    if (!TtyOpen(h->plan.cursorShapes, error)) {
         return nullptr;
     }
-    h->startNs_ = MonotonicNs();
-    gInstance   = h.get();
+    h->startNs = MonotonicNs();
+    gInstance  = h.get();
     if (!gAtExitRegistered) {
         gAtExitRegistered = true;
         std::atexit(CloseAtExit);
@@ -119,16 +119,16 @@ TerminalHost::~TerminalHost()
 
 void TerminalHost::Close()
 {
-    if (closed_) {
+    if (closed) {
         return;
     }
-    closed_              = true;
-    const Snapshot* last = &shown_;
-    if (display_ != nullptr) {
-        SnapshotTake(*display_, final_);
-        last = &final_;
-    } else if (haveFinal_) {
-        last = &final_;
+    closed               = true;
+    const Snapshot* last = &shown;
+    if (display != nullptr) {
+        SnapshotTake(*display, lastScreen);
+        last = &lastScreen;
+    } else if (haveLastScreen) {
+        last = &lastScreen;
     }
     TtyClose(TtyIsTaken() ? LeaveRows(*last) : std::string());
     // Keys left in the BIOS buffer are read by whatever reads the terminal
@@ -156,29 +156,29 @@ void TerminalHost::Close()
     }
 }
 
-void TerminalHost::Attach(const Display* display)
+void TerminalHost::Attach(const Display* attached)
 {
-    if (display == nullptr && display_ != nullptr) {
-        SnapshotTake(*display_, final_);  // the last screen, for Close()
-        haveFinal_ = true;
+    if (attached == nullptr && display != nullptr) {
+        SnapshotTake(*display, lastScreen);  // the last screen, for Close()
+        haveLastScreen = true;
     }
-    display_ = display;
-    PlanInvalidate(state_);
+    display = attached;
+    PlanInvalidate(state);
 }
 
 uint64_t TerminalHost::NowUs()
 {
-    return (MonotonicNs() - startNs_) / 1000u;
+    return (MonotonicNs() - startNs) / 1000u;
 }
 
 uint64_t TerminalHost::FramesAt(uint64_t nowUs) const
 {
-    if (display_ == nullptr) {
+    if (display == nullptr) {
         return 0;
     }
-    uint64_t frames = display_->frames;
-    if (nowUs > display_->timeUs) {
-        frames += (nowUs - display_->timeUs) * 1000u / kFrameNs;  // retraces the PC slept through
+    uint64_t frames = display->frames;
+    if (nowUs > display->timeUs) {
+        frames += (nowUs - display->timeUs) * 1000u / kFrameNs;  // retraces the PC slept through
     }
     return frames;
 }
@@ -187,56 +187,56 @@ void TerminalHost::ServiceEvents()
 {
     bool resized = TtyTakeResized();
     bool resumed = TtyTakeResumed();
-    if (sizeKnown_ && !resized && !resumed) {
+    if (sizeKnown && !resized && !resumed) {
         return;
     }
-    sizeKnown_  = true;
-    int oldCols = termCols_;
-    if (!TtySize(termCols_, termRows_)) {
-        termCols_ = 80;  // no size known: assume the PC's own
-        termRows_ = 25;
+    sizeKnown   = true;
+    int oldCols = termCols;
+    if (!TtySize(termCols, termRows)) {
+        termCols = 80;  // no size known: assume the PC's own
+        termRows = 25;
     }
-    if (resized && termCols_ != oldCols && insideTmux_) {
+    if (resized && termCols != oldCols && insideTmux) {
         TtyReenterAlternateScreen();
     }
-    small_ = termCols_ < kColumns || termRows_ < kMinTermRows;
-    PlanInvalidate(state_);
-    if (small_ && TtyIsTaken()) {
-        out_.clear();
-        PlanNotice(termCols_, termRows_, state_, out_);
-        Emit(out_);
+    tooSmall = termCols < kColumns || termRows < kMinTermRows;
+    PlanInvalidate(state);
+    if (tooSmall && TtyIsTaken()) {
+        output.clear();
+        PlanNotice(termCols, termRows, state, output);
+        Emit(output);
     }
 }
 
 void TerminalHost::Present()
 {
-    if (display_ != nullptr) {
+    if (display != nullptr) {
         ServiceEvents();
-        PresentFrame(display_->frames);
+        PresentFrame(display->frames);
     }
 }
 
 void TerminalHost::PresentFrame(uint64_t frames)
 {
-    if (display_ == nullptr || !TtyIsTaken() || small_) {
+    if (display == nullptr || !TtyIsTaken() || tooSmall) {
         return;
     }
-    SnapshotTake(*display_, scratch_);
+    SnapshotTake(*display, scratch);
     bool blinkOn = FrameBlinkOn(frames);
-    if (state_.valid && scratch_ == shown_ && (blinkOn == shownBlinkOn_ || !blinks_)) {
+    if (state.valid && scratch == shown && (blinkOn == shownBlinkOn || !blinks)) {
         return;  // the usual case at 70 calls a second: a copy and a compare
     }
-    shown_        = scratch_;
-    shownBlinkOn_ = blinkOn;
+    shown        = scratch;
+    shownBlinkOn = blinkOn;
     FrameOptions options;
-    options.colour       = plan_.colour;
-    options.blockAsSpace = blockAsSpace_;
-    options.maxRows      = termRows_;
-    FrameBuild(shown_, blinkOn, options, frame_);
-    blinks_ = frame_.blinks;
-    out_.clear();
-    PlanFrame(frame_, plan_, termRows_, state_, out_);
-    Emit(out_);
+    options.colour       = plan.colour;
+    options.blockAsSpace = blockAsSpace;
+    options.maxRows      = termRows;
+    FrameBuild(shown, blinkOn, options, frame);
+    blinks = frame.blinks;
+    output.clear();
+    PlanFrame(frame, plan, termRows, state, output);
+    Emit(output);
 }
 
 void TerminalHost::Emit(const std::string& bytes)
@@ -252,7 +252,7 @@ void TerminalHost::WaitUntil(uint64_t deadlineUs, WaitReason reason)
     for (;;) {
         ServiceEvents();
         uint64_t now = NowUs();
-        if (inputCount_ > 0 && now >= inputSinceUs_ + escapeWaitUs_ && DecodeInput(true)) {
+        if (inputCount > 0 && now >= inputSinceUs + escapeWaitUs && DecodeInput(true)) {
             return;  // the pause has passed: a lone Esc
         }
         PresentFrame(FramesAt(now));  // whatever changed since the last retrace
@@ -260,14 +260,14 @@ void TerminalHost::WaitUntil(uint64_t deadlineUs, WaitReason reason)
             return;
         }
         uint64_t wake = deadlineUs;
-        if (inputCount_ > 0) {
-            wake = std::min(wake, inputSinceUs_ + escapeWaitUs_);
+        if (inputCount > 0) {
+            wake = std::min(wake, inputSinceUs + escapeWaitUs);
         }
-        if (blinks_ && display_ != nullptr) {
+        if (blinks && display != nullptr) {
             // Blinking goes on while the PC sleeps: wake for the next change.
             uint64_t next = (FramesAt(now) / 16 + 1) * 16;
             wake =
-                std::min(wake, display_->timeUs + (next - display_->frames) * kFrameNs / 1000u + 1);
+                std::min(wake, display->timeUs + (next - display->frames) * kFrameNs / 1000u + 1);
         }
         // Not taken (a background job): the keys are not ours to read.
         pollfd fds[2] = {};
@@ -282,7 +282,7 @@ void TerminalHost::WaitUntil(uint64_t deadlineUs, WaitReason reason)
             timeoutPtr      = &timeout;
         }
         int ready     = ppoll(fds, 2, timeoutPtr, nullptr);
-        size_t before = queueCount_;
+        size_t before = queueCount;
         if (ready > 0 && fds[1].revents != 0) {
             TtyDrainSignalFd();
         }
@@ -292,7 +292,7 @@ void TerminalHost::WaitUntil(uint64_t deadlineUs, WaitReason reason)
         if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
             HangUp();  // else poll would return at once, again and again
         }
-        if (queueCount_ > before) {
+        if (queueCount > before) {
             return;
         }
     }
@@ -301,16 +301,16 @@ void TerminalHost::WaitUntil(uint64_t deadlineUs, WaitReason reason)
 void TerminalHost::ReadInput()
 {
     for (bool first = true;; first = false) {
-        size_t room = input_.size() - inputCount_;
-        int n       = TtyRead(input_.data() + inputCount_, room);
+        size_t room = input.size() - inputCount;
+        int n       = TtyRead(input.data() + inputCount, room);
         if (n < 0 || (n == 0 && first)) {
             HangUp();  // readable with nothing to read: the terminal has gone
         }
         if (n == 0) {
             return;
         }
-        inputCount_ += static_cast<size_t>(n);
-        inputSinceUs_ = NowUs();
+        inputCount += static_cast<size_t>(n);
+        inputSinceUs = NowUs();
         DecodeInput(false);
         if (static_cast<size_t>(n) < room) {
             return;
@@ -322,8 +322,8 @@ bool TerminalHost::DecodeInput(bool paused)
 {
     bool any   = false;
     size_t pos = 0;
-    while (pos < inputCount_) {
-        DecodeResult r = KeyDecode(input_.data() + pos, inputCount_ - pos, paused, &terminfo_);
+    while (pos < inputCount) {
+        DecodeResult r = KeyDecode(input.data() + pos, inputCount - pos, paused, &terminfo);
         if (r.status == DecodeStatus::DecodeNeedMore) {
             break;
         }
@@ -334,48 +334,48 @@ bool TerminalHost::DecodeInput(bool paused)
         if (r.code == 0x2E03) {
             raise(SIGINT);  // Ctrl-C as a byte (no intr character set): ends at once all the same
         }
-        if (queueCount_ < kQueueSize) {
-            queue_[(queueHead_ + queueCount_) % kQueueSize] = r.code;
-            ++queueCount_;
+        if (queueCount < kQueueSize) {
+            queue[(queueHead + queueCount) % kQueueSize] = r.code;
+            ++queueCount;
             any = true;
         }
     }
-    std::memmove(input_.data(), input_.data() + pos, inputCount_ - pos);
-    inputCount_ -= pos;
+    std::memmove(input.data(), input.data() + pos, inputCount - pos);
+    inputCount -= pos;
     return any;
 }
 
 bool TerminalHost::TakeKey(uint16_t& code)
 {
-    if (queueCount_ == 0) {
+    if (queueCount == 0) {
         return false;
     }
-    code       = queue_[queueHead_];
-    queueHead_ = (queueHead_ + 1) % kQueueSize;
-    --queueCount_;
+    code      = queue[queueHead];
+    queueHead = (queueHead + 1) % kQueueSize;
+    --queueCount;
     return true;
 }
 
 void TerminalHost::Tone(unsigned hz)
 {
     // The terminal has one sound: its bell, once when a tone starts.
-    if (hz != 0 && !toneOn_ && TtyIsTaken()) {
+    if (hz != 0 && !toneOn && TtyIsTaken()) {
         Emit("\a");
     }
-    toneOn_ = hz != 0;
+    toneOn = hz != 0;
 }
 
 std::string TerminalHost::LeaveRows(const Snapshot& snapshot) const
 {
-    auto frame = std::make_unique<Frame>();
+    auto picture = std::make_unique<Frame>();
     FrameOptions options;
-    options.colour       = plan_.colour;
-    options.blockAsSpace = blockAsSpace_;
-    FrameBuild(snapshot, true, options, *frame);
+    options.colour       = plan.colour;
+    options.blockAsSpace = blockAsSpace;
+    FrameBuild(snapshot, true, options, *picture);
     // The rows above the cursor; a cursor inside a row keeps that row too.
     int end = FrameBiosCursorRow(snapshot) + (FrameBiosCursorCol(snapshot) > 0 ? 1 : 0);
     std::string out;
-    PlanLeaveRows(*frame, end, plan_, out);
+    PlanLeaveRows(*picture, end, plan, out);
     return out;
 }
 
@@ -404,10 +404,10 @@ int TerminalHost::RunChild(const ChildSpec& child)
         return -1;
     }
 
-    if (display_ != nullptr) {
-        SnapshotTake(*display_, scratch_);
+    if (display != nullptr) {
+        SnapshotTake(*display, scratch);
     }
-    TtyReleaseForChild(LeaveRows(display_ != nullptr ? scratch_ : shown_));
+    TtyReleaseForChild(LeaveRows(display != nullptr ? scratch : shown));
     pid_t pid = fork();
     if (pid == 0) {
         sigset_t none;
@@ -447,8 +447,8 @@ int TerminalHost::RunChild(const ChildSpec& child)
     }
     close(report[0]);
     TtyRetakeAfterChild();
-    inputCount_ = 0;  // half a sequence from before the child means nothing now
-    PlanInvalidate(state_);
+    inputCount = 0;  // half a sequence from before the child means nothing now
+    PlanInvalidate(state);
     return result;
 }
 

@@ -52,39 +52,39 @@ class TerminalHost final : public Host {
     std::string LeaveRows(const Snapshot& snapshot) const;
     void Emit(const std::string& bytes);
 
-    const Display* display_ = nullptr;
-    PlanOptions plan_;
-    bool blockAsSpace_ = false;
-    KeyTable terminfo_;
-    uint64_t startNs_      = 0;
-    uint64_t escapeWaitUs_ = kEscapeWaitMs * 1000;
-    int termCols_          = 80;
-    int termRows_          = 25;
-    bool insideTmux_       = false;
-    bool sizeKnown_        = false;
-    bool small_            = false;
-    bool closed_           = false;
-    bool toneOn_           = false;
+    const Display* display = nullptr;
+    PlanOptions plan;
+    bool blockAsSpace = false;
+    KeyTable terminfo;
+    uint64_t startNs      = 0;
+    uint64_t escapeWaitUs = kEscapeWaitMs * 1000;
+    int termCols          = 80;
+    int termRows          = 25;
+    bool insideTmux       = false;
+    bool sizeKnown        = false;
+    bool tooSmall         = false;
+    bool closed           = false;
+    bool toneOn           = false;
 
     // What the terminal shows and what it was made from.
-    TermState state_;
-    Snapshot shown_;
-    Snapshot scratch_;
-    Snapshot final_;  // the display when it was detached
-    bool haveFinal_    = false;
-    bool shownBlinkOn_ = true;
-    bool blinks_       = false;  // the shown frame has blinking cells
-    Frame frame_;
-    std::string out_;
+    TermState state;
+    Snapshot shown;
+    Snapshot scratch;
+    Snapshot lastScreen;  // the display when it was detached
+    bool haveLastScreen = false;
+    bool shownBlinkOn   = true;
+    bool blinks         = false;  // the shown frame has blinking cells
+    Frame frame;
+    std::string output;
 
     // Bytes read but not yet a keystroke, and keystrokes not yet taken.
-    std::array<uint8_t, 256> input_{};
-    size_t inputCount_                 = 0;
-    uint64_t inputSinceUs_             = 0;
+    std::array<uint8_t, 256> input{};
+    size_t inputCount                  = 0;
+    uint64_t inputSinceUs              = 0;
     static constexpr size_t kQueueSize = 4096;
-    std::array<uint16_t, kQueueSize> queue_{};
-    size_t queueHead_  = 0;
-    size_t queueCount_ = 0;
+    std::array<uint16_t, kQueueSize> queue{};
+    size_t queueHead  = 0;
+    size_t queueCount = 0;
 };
 
 }  // namespace host::terminal

@@ -62,20 +62,20 @@ class Pane {
     Pane()
     {
         static int counter = 0;
-        socket_ = "quibterm-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
-        dir_    = fs::temp_directory_path() / socket_;
-        fs::create_directories(dir_);
+        socketName = "quibterm-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+        folder     = fs::temp_directory_path() / socketName;
+        fs::create_directories(folder);
     }
     ~Pane()
     {
         Tmux("kill-server");
         std::error_code ec;
-        fs::remove_all(dir_, ec);
+        fs::remove_all(folder, ec);
     }
 
     fs::path File(const std::string& name) const
     {
-        return dir_ / name;
+        return folder / name;
     }
 
     // Starts `shell` (a sh script) in a cols x rows pane.
@@ -90,7 +90,7 @@ class Pane {
     // The probe between two `stty -g`, its status into rc.
     bool StartProbe(int cols = 80, int rows = 25, const std::string& env = "")
     {
-        std::string d = dir_.string();
+        std::string d = folder.string();
         // The trap keeps the shell alive when Ctrl-C ends the probe.
         return Start(cols, rows,
                      "trap : INT\n"
@@ -112,7 +112,7 @@ class Pane {
 
     std::string Tmux(const std::string& args) const
     {
-        return Shell("tmux -L " + socket_ + " -f /dev/null " + args);
+        return Shell("tmux -L " + socketName + " -f /dev/null " + args);
     }
     void Keys(const std::string& keys) const
     {
@@ -163,8 +163,8 @@ class Pane {
     }
 
   private:
-    std::string socket_;
-    fs::path dir_;
+    std::string socketName;
+    fs::path folder;
 };
 
 class TerminalTmux : public ::testing::Test {

@@ -2,82 +2,82 @@
 
 namespace vt {
 
-Model::Model(int cols, int rows)
-    : cols_(cols), rows_(rows), cells_(static_cast<size_t>(cols * rows)), bottom_(rows - 1)
+Model::Model(int width, int height)
+    : cols(width), rows(height), cells(static_cast<size_t>(width * height)), bottom(height - 1)
 {
 }
 
-void Model::ScrollUp(int top, int bottom)
+void Model::ScrollUp(int from, int to)
 {
-    for (int r = top; r < bottom; ++r) {
-        for (int c = 0; c < cols_; ++c) {
-            cells_[r * cols_ + c] = cells_[(r + 1) * cols_ + c];
+    for (int r = from; r < to; ++r) {
+        for (int c = 0; c < cols; ++c) {
+            cells[r * cols + c] = cells[(r + 1) * cols + c];
         }
     }
-    for (int c = 0; c < cols_; ++c) {
-        cells_[bottom * cols_ + c] = Cell{U' ', kDefault, bg_};  // bce
+    for (int c = 0; c < cols; ++c) {
+        cells[to * cols + c] = Cell{U' ', kDefault, bg};  // bce
     }
 }
 
-void Model::ScrollDown(int top, int bottom)
+void Model::ScrollDown(int from, int to)
 {
-    for (int r = bottom; r > top; --r) {
-        for (int c = 0; c < cols_; ++c) {
-            cells_[r * cols_ + c] = cells_[(r - 1) * cols_ + c];
+    for (int r = to; r > from; --r) {
+        for (int c = 0; c < cols; ++c) {
+            cells[r * cols + c] = cells[(r - 1) * cols + c];
         }
     }
-    for (int c = 0; c < cols_; ++c) {
-        cells_[top * cols_ + c] = Cell{U' ', kDefault, bg_};
+    for (int c = 0; c < cols; ++c) {
+        cells[from * cols + c] = Cell{U' ', kDefault, bg};
     }
 }
 
 void Model::LineFeed()
 {
-    pendingWrap_ = false;
-    if (row_ == bottom_) {
-        ScrollUp(top_, bottom_);
-    } else if (row_ < rows_ - 1) {
-        ++row_;
+    pendingWrap = false;
+    if (row == bottom) {
+        ScrollUp(top, bottom);
+    } else if (row < rows - 1) {
+        ++row;
     }
 }
 
 void Model::ReverseIndex()
 {
-    pendingWrap_ = false;
-    if (row_ == top_) {
-        ScrollDown(top_, bottom_);
-    } else if (row_ > 0) {
-        --row_;
+    pendingWrap = false;
+    if (row == top) {
+        ScrollDown(top, bottom);
+    } else if (row > 0) {
+        --row;
     }
 }
 
 void Model::Put(char32_t c)
 {
-    if (pendingWrap_) {
-        pendingWrap_ = false;
-        col_         = 0;
+    if (pendingWrap) {
+        pendingWrap = false;
+        col         = 0;
         LineFeed();
     }
-    cells_[row_ * cols_ + col_] = Cell{c, fg_, bg_};
-    if (col_ == cols_ - 1) {
-        pendingWrap_ = true;
+    cells[row * cols + col] = Cell{c, fg, bg};
+    if (col == cols - 1) {
+        pendingWrap = true;
     } else {
-        ++col_;
+        ++col;
     }
 }
 
 void Model::Sgr(const std::vector<int>& p)
 {
     if (p.empty()) {
-        fg_ = bg_ = kDefault;
+        fg = bg = kDefault;
         return;
     }
     for (size_t i = 0; i < p.size(); ++i) {
         int v = p[i];
         if (v == 0) {
-            fg_ = bg_ = kDefault;
+            fg = bg = kDefault;
         } else if ((v == 38 || v == 48) && i + 1 < p.size()) {
-            uint32_t& target = v == 38 ? fg_ : bg_;
+            uint32_t& target = v == 38 ? fg : bg;
             if (p[i + 1] == 2 && i + 4 < p.size()) {
                 target = static_cast<uint32_t>(p[i + 2] << 16 | p[i + 3] << 8 | p[i + 4]);
                 i += 4;
@@ -85,11 +85,11 @@ void Model::Sgr(const std::vector<int>& p)
                 target = static_cast<uint32_t>(p[i + 2]);
                 i += 2;
             } else {
-                unknown_ += "[sgr]";
+                unknown += "[sgr]";
                 return;
             }
         } else {
-            unknown_ += "[sgr " + std::to_string(v) + "]";
+            unknown += "[sgr " + std::to_string(v) + "]";
         }
     }
 }
@@ -123,55 +123,55 @@ void Model::Csi(std::string_view params, char final)
     }
     if (privateMode) {
         if (!p.empty() && p[0] == 25 && (final == 'h' || final == 'l')) {
-            cursorShown_ = final == 'h';
+            shown = final == 'h';
         } else if (!p.empty() && p[0] == 1049) {
             // alternate screen: the model is the alternate screen
         } else {
-            unknown_ += "[?" + std::string(params) + final + "]";
+            unknown += "[?" + std::string(params) + final + "]";
         }
         return;
     }
-    pendingWrap_ = false;
+    pendingWrap = false;
     switch (final) {
     case 'H':
-        row_ = std::min(arg(0, 1), rows_) - 1;
-        col_ = std::min(arg(1, 1), cols_) - 1;
+        row = std::min(arg(0, 1), rows) - 1;
+        col = std::min(arg(1, 1), cols) - 1;
         break;
     case 'm': Sgr(p); break;
     case 'J':
         if (arg(0, 0) == 2) {
-            for (Cell& c : cells_) {
-                c = Cell{U' ', kDefault, bg_};
+            for (Cell& c : cells) {
+                c = Cell{U' ', kDefault, bg};
             }
         } else {
-            unknown_ += "[J]";
+            unknown += "[J]";
         }
         break;
     case 'K':
-        for (int c = col_; c < cols_; ++c) {
-            cells_[row_ * cols_ + c] = Cell{U' ', kDefault, bg_};
+        for (int c = col; c < cols; ++c) {
+            cells[row * cols + c] = Cell{U' ', kDefault, bg};
         }
         break;
     case 'r':
-        top_    = arg(0, 1) - 1;
-        bottom_ = std::min(arg(1, rows_), rows_) - 1;
-        row_    = 0;
-        col_    = 0;
+        top    = arg(0, 1) - 1;
+        bottom = std::min(arg(1, rows), rows) - 1;
+        row    = 0;
+        col    = 0;
         break;
-    default: unknown_ += "[CSI " + std::string(params) + final + "]"; break;
+    default: unknown += "[CSI " + std::string(params) + final + "]"; break;
     }
 }
 
 void Model::Feed(std::string_view bytes, bool raw8)
 {
-    std::string data = pending_ + std::string(bytes);
-    pending_.clear();
+    std::string data = pending + std::string(bytes);
+    pending.clear();
     size_t i = 0;
     while (i < data.size()) {
         auto c = static_cast<uint8_t>(data[i]);
         if (c == 0x1B) {
             if (i + 1 >= data.size()) {
-                pending_ = data.substr(i);
+                pending = data.substr(i);
                 return;
             }
             if (data[i + 1] == 'M') {
@@ -180,9 +180,9 @@ void Model::Feed(std::string_view bytes, bool raw8)
                 continue;
             }
             if (data[i + 1] != '[') {
-                unknown_ += "[ESC ";
-                unknown_ += data[i + 1];
-                unknown_ += "]";
+                unknown += "[ESC ";
+                unknown += data[i + 1];
+                unknown += "]";
                 i += 2;
                 continue;
             }
@@ -191,7 +191,7 @@ void Model::Feed(std::string_view bytes, bool raw8)
                 ++j;
             }
             if (j >= data.size()) {
-                pending_ = data.substr(i);
+                pending = data.substr(i);
                 return;
             }
             Csi(std::string_view(data).substr(i + 2, j - i - 2), data[j]);
@@ -201,20 +201,20 @@ void Model::Feed(std::string_view bytes, bool raw8)
         if (c == '\n') {
             LineFeed();
         } else if (c == '\r') {
-            col_         = 0;
-            pendingWrap_ = false;
+            col         = 0;
+            pendingWrap = false;
         } else if (c == 0x07) {
-            ++bells_;
+            ++bells;
         } else if (c == 0x18) {
             // CAN: nothing to cancel here
         } else if (c < 0x20) {
-            unknown_ += "[C0 " + std::to_string(c) + "]";
+            unknown += "[C0 " + std::to_string(c) + "]";
         } else if (c < 0x80 || raw8) {
             Put(c);
         } else {
             size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
             if (i + length > data.size()) {
-                pending_ = data.substr(i);
+                pending = data.substr(i);
                 return;
             }
             char32_t u = c & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);

@@ -20,60 +20,60 @@ struct Cell {
 
 class Model {
   public:
-    Model(int cols, int rows);
+    Model(int width, int height);
     // Replays output bytes. `raw8`: bytes 80h-FFh are characters themselves.
     void Feed(std::string_view bytes, bool raw8 = false);
 
     const Cell& At(int row, int col) const
     {
-        return cells_[row * cols_ + col];
+        return cells[row * cols + col];
     }
     int CursorRow() const
     {
-        return row_;
+        return row;
     }
     int CursorCol() const
     {
-        return col_;
+        return col;
     }
     bool CursorShown() const
     {
-        return cursorShown_;
+        return shown;
     }
     int Bells() const
     {
-        return bells_;
+        return bells;
     }
     // Sequences the model did not know, for the test to show.
     const std::string& Unknown() const
     {
-        return unknown_;
+        return unknown;
     }
 
   private:
     void Put(char32_t c);
     void LineFeed();
     void ReverseIndex();
-    void ScrollUp(int top, int bottom);
-    void ScrollDown(int top, int bottom);
+    void ScrollUp(int from, int to);
+    void ScrollDown(int from, int to);
     void Csi(std::string_view params, char final);
     void Sgr(const std::vector<int>& p);
 
-    int cols_;
-    int rows_;
-    std::vector<Cell> cells_;
-    int row_          = 0;
-    int col_          = 0;
-    bool pendingWrap_ = false;
-    int top_          = 0;
-    int bottom_;
-    uint32_t fg_      = kDefault;
-    uint32_t bg_      = kDefault;
-    bool cursorShown_ = true;
-    int bells_        = 0;
-    std::string unknown_;
+    int cols;
+    int rows;
+    std::vector<Cell> cells;
+    int row          = 0;
+    int col          = 0;
+    bool pendingWrap = false;
+    int top          = 0;
+    int bottom;
+    uint32_t fg = kDefault;
+    uint32_t bg = kDefault;
+    bool shown  = true;
+    int bells   = 0;
+    std::string unknown;
     // Parser state across Feed calls.
-    std::string pending_;
+    std::string pending;
 };
 
 }  // namespace vt

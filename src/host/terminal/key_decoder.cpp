@@ -381,19 +381,4 @@ DecodeResult KeyDecode(const uint8_t* bytes, size_t count, bool paused, const Ke
     return DecodeUtf8(bytes, count, paused);
 }
 
-uint8_t KeyToTypedByte(uint16_t code, uint8_t erase)
-{
-    uint8_t c = static_cast<uint8_t>(code);
-    if (c >= 0x20 && c <= 0x7E) {
-        return c;
-    }
-    if (code == kKeyEnter || code == kKeyTab) {
-        return c;
-    }
-    if (code == kKeyBackspace) {
-        return erase;
-    }
-    return 0;
-}
-
 }  // namespace host::terminal

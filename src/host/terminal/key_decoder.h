@@ -46,10 +46,6 @@ void KeyTableAdd(KeyTable& table, const char* sequence, uint16_t code);
 // sequence is taken as far as it goes (a lone ESC is the Esc key).
 DecodeResult KeyDecode(const uint8_t* bytes, size_t count, bool paused, const KeyTable* extra);
 
-// The bytes a line-mode reader would have got for a BIOS key code: its
-// character for printable ASCII, CR, Tab and Backspace (`erase`); 0 for
-// anything else (extended keys, controls).
-uint8_t KeyToTypedByte(uint16_t code, uint8_t erase);
 
 // PC keyboard BIOS codes used by the terminal host and its tests.
 constexpr uint16_t kKeyEsc       = 0x011B;

@@ -131,26 +131,8 @@ void TerminalHost::Close()
         last = &lastScreen;
     }
     TtyClose(TtyIsTaken() ? LeaveRows(*last) : std::string());
-    // Keys left in the BIOS buffer are read by whatever reads the terminal
-    // next, as DOS would read them after the program.
-    const uint8_t* bda = last->bios.data();
-    auto word          = [&](int at) { return bda[at] | bda[at + 1] << 8; };
-    int head           = word(kBdaKeyboardHead);
-    int tail           = word(kBdaKeyboardTail);
-    uint8_t typed[16];
-    size_t count = 0;
-    for (int i = 0; head != tail && head >= kBdaKeyboardStart && head < kBdaKeyboardEnd && i < 16;
-         ++i) {
-        uint8_t b = KeyToTypedByte(static_cast<uint16_t>(word(head)), TtyEraseChar());
-        if (b != 0) {
-            typed[count++] = b;
-        }
-        head += 2;
-        if (head >= kBdaKeyboardEnd) {
-            head = kBdaKeyboardStart;
-        }
-    }
-    TtyInject(typed, count);
+    // Keys left in the BIOS buffer stay in the PC: pushing them into the
+    // terminal's input would type them into whatever reads it next.
     if (gInstance == this) {
         gInstance = nullptr;
     }

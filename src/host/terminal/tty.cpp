@@ -414,27 +414,4 @@ bool TtySize(int& cols, int& rows)
     return true;
 }
 
-uint8_t TtyEraseChar()
-{
-    return static_cast<uint8_t>(g.saved.c_cc[VERASE]);
-}
-
-bool TtyInject(const uint8_t* bytes, size_t count)
-{
-    if (count == 0 || g.taken != 0) {
-        return count == 0;
-    }
-    // Echo off while they go in: the line discipline would echo them now,
-    // before the next reader's prompt; that reader shows them itself.
-    termios quiet = g.saved;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
-    tcsetattr(kIn, TCSANOW, &quiet);
-    bool ok = true;
-    for (size_t i = 0; i < count && ok; ++i) {
-        ok = ioctl(kIn, TIOCSTI, &bytes[i]) == 0;
-    }
-    tcsetattr(kIn, TCSANOW, &g.saved);
-    return ok;
-}
-
 }  // namespace host::terminal

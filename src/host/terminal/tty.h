@@ -45,10 +45,5 @@ bool TtyWrite(std::string_view bytes);
 // the terminal has hung up.
 int TtyRead(uint8_t* buffer, size_t size);
 bool TtySize(int& cols, int& rows);
-// The erase character of the settings found (what Backspace typed).
-uint8_t TtyEraseChar();
-// Puts bytes into the terminal's input queue, as if typed, for whatever
-// reads the terminal next. False when the system does not allow it.
-bool TtyInject(const uint8_t* bytes, size_t count);
 
 }  // namespace host::terminal

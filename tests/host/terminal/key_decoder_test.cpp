@@ -160,15 +160,5 @@ TEST(KeyDecoder, TerminfoStringsComeFirst)
     EXPECT_EQ(r.status, DecodeStatus::DecodeNeedMore);
 }
 
-TEST(KeyDecoder, TypedBytesForTheNextReader)
-{
-    EXPECT_EQ(KeyToTypedByte(0x1E61, 0x7F), 'a');
-    EXPECT_EQ(KeyToTypedByte(kKeyEnter, 0x7F), '\r');
-    EXPECT_EQ(KeyToTypedByte(kKeyBackspace, 0x7F), 0x7F);
-    EXPECT_EQ(KeyToTypedByte(kKeyEsc, 0x7F), 0);
-    EXPECT_EQ(KeyToTypedByte(kKeyUp, 0x7F), 0);
-    EXPECT_EQ(KeyToTypedByte(0x0082, 0x7F), 0);  // not ASCII: the shell's charset may differ
-}
-
 }  // namespace
 }  // namespace host::terminal

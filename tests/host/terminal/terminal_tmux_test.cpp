@@ -402,18 +402,18 @@ TEST_F(TerminalTmux, StopAndContinueGiveBackAndRetake)
     EXPECT_TRUE(pane.SettingsAsFound());
 }
 
-TEST_F(TerminalTmux, KeysLeftInTheBiosBufferGoToTheNextReader)
+TEST_F(TerminalTmux, KeysLeftInTheBiosBufferStayInThePc)
 {
-    if (ReadFile("/proc/sys/dev/tty/legacy_tiocsti").rfind("0", 0) == 0) {
-        GTEST_SKIP() << "this kernel does not let programs type into a terminal";
-    }
     Pane pane;
     ASSERT_TRUE(pane.Start(80, 25, "exec env PS1='ready> ' bash --norc --noprofile -i\n"));
     ASSERT_TRUE(pane.WaitForText("ready>"));
     pane.Keys(Quote("env LANG=C.UTF-8 QUIB_DISPLAY=terminal " + kProbe) + " Enter");
     ASSERT_TRUE(pane.WaitForText("quib terminal probe"));
-    pane.Keys("q z");  // z arrives while the probe waits, and is never read
-    EXPECT_TRUE(pane.WaitForText("ready> z\n")) << pane.Screen();
+    pane.Keys("q z");  // z reaches the BIOS buffer and is never read
+    ASSERT_TRUE(pane.WaitForText("ready> ")) << pane.Screen();
+    pane.Keys(Quote("echo done") + " Enter");
+    ASSERT_TRUE(pane.WaitForText("\ndone\n")) << pane.Screen();
+    EXPECT_EQ(pane.Screen().find("zecho"), std::string::npos) << "typed into the shell";
 }
 
 // The real viewer: the browser with its status line, the help sliding in,
@@ -478,8 +478,8 @@ TEST_F(TerminalTmux, QuibviewBrowsesHelpsViewsAndEnds)
     EXPECT_NE(screen.find("quib view 1.0"), std::string::npos) << screen;  // the exit picture
 }
 
-// quib-app: the user's earlier lines back, the banner on the row where the
-// cursor stood, and the key that ended the pause read by the shell.
+// quib-app: the user's earlier lines back and the banner on the row where
+// the cursor stood; the key that ended the pause stays in the PC.
 TEST_F(TerminalTmux, QuibAppEndsWithItsBannerWhereTheCursorStood)
 {
     const std::string app = std::string(QUIB_BINARY_DIR) + "/quib-app";
@@ -507,7 +507,8 @@ TEST_F(TerminalTmux, QuibAppEndsWithItsBannerWhereTheCursorStood)
         return s.find("[pausing") != std::string::npos;
     })) << pane.Screen();
     pane.Keys("z");
-    ASSERT_TRUE(pane.WaitForText("ready> z")) << pane.Screen();
+    ASSERT_TRUE(pane.WaitForText("quib-app v1.0")) << pane.Screen();
+    ASSERT_TRUE(pane.WaitForText("ready> ")) << pane.Screen();
     std::string screen = pane.Screen();
     std::string earlier;
     for (int i = 1; i <= 8; ++i) {
@@ -518,7 +519,8 @@ TEST_F(TerminalTmux, QuibAppEndsWithItsBannerWhereTheCursorStood)
     EXPECT_EQ(screen.substr(at, earlier.size()), earlier) << screen;
     std::string rest = screen.substr(at + earlier.size());
     EXPECT_EQ(rest.rfind("quib-app v1.0", 0), 0u) << screen;  // on the row the cursor was on
-    EXPECT_NE(rest.find("\nready> z"), std::string::npos) << screen;
+    EXPECT_NE(rest.find("\nready>"), std::string::npos) << screen;
+    EXPECT_EQ(rest.find("ready> z"), std::string::npos) << "typed into the shell: " << screen;
 }
 
 }  // namespace

@@ -47,7 +47,9 @@ const char* Env(const char* name)
 }
 
 // Powers on the PC on `host`; false after a one-line message on stderr.
-bool PowerOn(host::Host& host, const std::string& name)
+// Warnings go to `warning` when the caller shows them later (an interactive
+// host has taken the screen), else straight to stderr.
+bool PowerOn(host::Host& host, const std::string& name, std::string* laterWarning = nullptr)
 {
     pc::PowerOnOptions options;
     options.drives      = Env("QUIB_DRIVES");
@@ -56,7 +58,9 @@ bool PowerOn(host::Host& host, const std::string& name)
     std::string error;
     std::string warning;
     bool ok = pc::PcPowerOn(host, options, error, warning);
-    if (!warning.empty()) {
+    if (!warning.empty() && laterWarning != nullptr && ok) {
+        *laterWarning = warning;
+    } else if (!warning.empty()) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), warning.c_str());
     }
     if (!ok) {
@@ -139,14 +143,18 @@ int RunInteractive(const std::string& name, const std::string& wanted, void (*pr
             std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
             return kExitUsage;
         }
-        if (!PowerOn(*h, name)) {
+        std::string warning;
+        if (!PowerOn(*h, name, &warning)) {
             return kExitUsage;
         }
         programMain();
         // The host closes first, while it still sees the display (the
-        // terminal host hands the keys left in the BIOS buffer back to the
-        // terminal); the PC stays on until the process ends.
+        // terminal host leaves the program's last rows above the prompt);
+        // the PC stays on until the process ends.
         h.reset();
+        if (!warning.empty()) {
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), warning.c_str());
+        }
         return 0;  // the programs always end with status 0
     }
     std::string names;

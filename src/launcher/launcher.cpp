@@ -58,13 +58,14 @@ bool PowerOn(host::Host& host, const std::string& name, std::string* laterWarnin
     std::string error;
     std::string warning;
     bool ok = pc::PcPowerOn(host, options, error, warning);
-    if (!warning.empty() && laterWarning != nullptr && ok) {
-        *laterWarning = warning;
-    } else if (!warning.empty()) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), warning.c_str());
-    }
+    std::string said = warning;
     if (!ok) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+        said += (said.empty() ? "" : "\n" + name + ": ") + error;
+    }
+    if (laterWarning != nullptr) {
+        *laterWarning = said;
+    } else if (!said.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), said.c_str());
     }
     return ok;
 }
@@ -145,6 +146,8 @@ int RunInteractive(const std::string& name, const std::string& wanted, void (*pr
         }
         std::string warning;
         if (!PowerOn(*h, name, &warning)) {
+            h.reset();  // the terminal back first, so that the message stays
+            std::fprintf(stderr, "%s: %s\n", name.c_str(), warning.c_str());
             return kExitUsage;
         }
         programMain();

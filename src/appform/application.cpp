@@ -1,7 +1,5 @@
 #include "appform/application.h"
 
-#include <array>
-
 #include "appform/pausing_prompt.h"
 #include "dos/dos_files.h"
 #include "dos/line_input.h"
@@ -10,6 +8,8 @@
 #include "textui/palette_fade.h"
 #include "textui/pipe_writer.h"
 #include "textui/primitives.h"
+
+#include <array>
 
 namespace {
 
@@ -23,25 +23,27 @@ struct Field {
 
 // Where each answer is typed (the first "." of its field on the form) and
 // how it is labelled in the answer file.
-constexpr std::array<Field, 17> kFields = {{
-    {46, 2, 34, 1, "handle       : "},
-    {46, 4, 2, 0, "abbreviation : "},
-    {46, 6, 2, 2, "age          : "},
-    {46, 8, 34, 1, "affils       : "},
-    {46, 10, 34, 1, "past affils  : "},
-    {46, 12, 34, 1, "influence    : "},
-    {46, 14, 34, 1, "kind of ansi : "},
-    {46, 16, 34, 1, "contact at   : "},
-    {46, 18, 34, 1, "inet address : "},
-    {46, 20, 34, 1, "heard of quib: "},
-    {46, 22, 34, 1, "likes quib   : "},
-    {3, 16, 34, 1, "will release : "},
-    {3, 18, 34, 1, "def. of riped: "},
-    {3, 20, 34, 1, "startedDrawin: "},
-    {3, 22, 34, 1, "pic O logOs  : "},
-    {20, 23, 60, 1, "info         : "},
-    {20, 24, 60, 1, "             : "},
-}};
+constexpr std::array<Field, 17> kFields = {
+    {
+     {46, 2, 34, 1, "handle       : "},
+     {46, 4, 2, 0, "abbreviation : "},
+     {46, 6, 2, 2, "age          : "},
+     {46, 8, 34, 1, "affils       : "},
+     {46, 10, 34, 1, "past affils  : "},
+     {46, 12, 34, 1, "influence    : "},
+     {46, 14, 34, 1, "kind of ansi : "},
+     {46, 16, 34, 1, "contact at   : "},
+     {46, 18, 34, 1, "inet address : "},
+     {46, 20, 34, 1, "heard of quib: "},
+     {46, 22, 34, 1, "likes quib   : "},
+     {3, 16, 34, 1, "will release : "},
+     {3, 18, 34, 1, "def. of riped: "},
+     {3, 20, 34, 1, "startedDrawin: "},
+     {3, 22, 34, 1, "pic O logOs  : "},
+     {20, 23, 60, 1, "info         : "},
+     {20, 24, 60, 1, "             : "},
+     }
+};
 static_assert(kFields.size() == 17);
 
 constexpr int kAbbreviation = 1;  // index into the answers
@@ -91,7 +93,7 @@ uint16_t WriteAnswerFile(const char* date)
     TextFile f;
     TextRewrite(f, kTempName);
     uint16_t error = DosLastResult();
-    auto line = [&](std::string_view a, std::string_view b) {
+    auto line      = [&](std::string_view a, std::string_view b) {
         if (error != 0) {
             return;  // no line after a failed one
         }

@@ -1,9 +1,9 @@
 #include "appform/pausing_prompt.h"
 
-#include <array>
-
 #include "textui/pipe_writer.h"
 #include "textui/primitives.h"
+
+#include <array>
 
 namespace {
 
@@ -23,7 +23,7 @@ static_assert(kCycle.size() == 12);
 void PausingPrompt(AppVariant variant)
 {
     const uint16_t column = 34;
-    const uint16_t row = variant == AppVariant::Viewer ? 25 : 24;
+    const uint16_t row    = variant == AppVariant::Viewer ? 25 : 24;
     SetCursorXY(column, row);
     while (true) {
         for (int frame : kCycle) {

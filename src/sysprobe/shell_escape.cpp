@@ -8,7 +8,7 @@ namespace {
 
 // The interpreter's prompt: "quibview v1.0 shell" over the current directory.
 // DOS shells take it from PROMPT; POSIX shells from PS1.
-constexpr const char* kDosPrompt = "quibview v1.0 shell$_$P$G";
+constexpr const char* kDosPrompt   = "quibview v1.0 shell$_$P$G";
 constexpr const char* kPosixPrompt = "quibview v1.0 shell\\n\\w> ";
 
 }  // namespace
@@ -30,7 +30,10 @@ void DropToDos()
     DosSwapVectors();
     // The prompt goes through the child's environment: a POSIX shell would
     // run a "/C prompt ..." tail as a file name.
-    const DosEnvironmentSetting prompt[] = {{"PROMPT", kDosPrompt}, {"PS1", kPosixPrompt}};
+    const DosEnvironmentSetting prompt[] = {
+        {"PROMPT",   kDosPrompt},
+        {   "PS1", kPosixPrompt}
+    };
     DosExecWithEnvironment(DosGetEnv("COMSPEC").View(), " ", prompt);
     DosLastResult();
     DosSwapVectors();

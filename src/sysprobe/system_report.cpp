@@ -1,12 +1,12 @@
 #include "sysprobe/system_report.h"
 
-#include <array>
-
 #include "dos/runtime.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "textui/console.h"
 #include "textui/pipe_writer.h"
+
+#include <array>
 
 namespace {
 

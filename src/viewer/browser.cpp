@@ -17,30 +17,30 @@
 namespace {
 
 // Keyboard BIOS codes as ReadKeyCode gives them.
-constexpr uint16_t kKeyEsc = 27;
+constexpr uint16_t kKeyEsc   = 27;
 constexpr uint16_t kKeyEnter = 13;
-constexpr uint16_t kKeyUp = 0x4800;
-constexpr uint16_t kKeyPgUp = 0x4900;
-constexpr uint16_t kKeyDown = 0x5000;
-constexpr uint16_t kKeyPgDn = 0x5100;
-constexpr uint16_t kKeyHome = 0x4700;
-constexpr uint16_t kKeyEnd = 0x4F00;
-constexpr uint16_t kKeyLeft = 0x4B00;
+constexpr uint16_t kKeyUp    = 0x4800;
+constexpr uint16_t kKeyPgUp  = 0x4900;
+constexpr uint16_t kKeyDown  = 0x5000;
+constexpr uint16_t kKeyPgDn  = 0x5100;
+constexpr uint16_t kKeyHome  = 0x4700;
+constexpr uint16_t kKeyEnd   = 0x4F00;
+constexpr uint16_t kKeyLeft  = 0x4B00;
 constexpr uint16_t kKeyRight = 0x4D00;
-constexpr uint16_t kKeyF1 = 0x3B00;
-constexpr uint16_t kKeyF2 = 0x3C00;
-constexpr uint16_t kKeyF3 = 0x3D00;
-constexpr uint16_t kKeyF4 = 0x3E00;
-constexpr uint16_t kKeyF5 = 0x3F00;
-constexpr uint16_t kKeyF6 = 0x4000;
-constexpr uint16_t kKeyF7 = 0x4100;
-constexpr uint16_t kKeyDel = 0x5300;
-constexpr uint16_t kKeyAltA = 0x1E00;
-constexpr uint16_t kKeyAltB = 0x3000;
-constexpr uint16_t kKeyAltC = 0x2E00;
-constexpr uint16_t kKeyAltD = 0x2000;
-constexpr uint16_t kKeyAltF = 0x2100;
-constexpr uint16_t kKeyAltM = 0x3200;
+constexpr uint16_t kKeyF1    = 0x3B00;
+constexpr uint16_t kKeyF2    = 0x3C00;
+constexpr uint16_t kKeyF3    = 0x3D00;
+constexpr uint16_t kKeyF4    = 0x3E00;
+constexpr uint16_t kKeyF5    = 0x3F00;
+constexpr uint16_t kKeyF6    = 0x4000;
+constexpr uint16_t kKeyF7    = 0x4100;
+constexpr uint16_t kKeyDel   = 0x5300;
+constexpr uint16_t kKeyAltA  = 0x1E00;
+constexpr uint16_t kKeyAltB  = 0x3000;
+constexpr uint16_t kKeyAltC  = 0x2E00;
+constexpr uint16_t kKeyAltD  = 0x2000;
+constexpr uint16_t kKeyAltF  = 0x2100;
+constexpr uint16_t kKeyAltM  = 0x3200;
 
 struct {
     bool leave = false;
@@ -116,11 +116,11 @@ void EnterSelected()
         }
         DosLastResult();
         BuildFileList();
-        viewer.listTop = 0;
+        viewer.listTop   = 0;
         viewer.selection = 0;
         return;
     }
-    browse.leave = true;
+    browse.leave        = true;
     viewer.selectedName = e.name;
 }
 
@@ -128,11 +128,11 @@ void ActOn(uint16_t key)
 {
     switch (key) {
     case kKeyHome:
-        viewer.listTop = 0;
+        viewer.listTop   = 0;
         viewer.selection = 0;
         break;
     case kKeyEnd:
-        viewer.listTop = static_cast<int16_t>(viewer.entryCount - 3);
+        viewer.listTop   = static_cast<int16_t>(viewer.entryCount - 3);
         viewer.selection = viewer.entryCount;
         break;
     case kKeyF1: ShowHelp(); break;
@@ -153,7 +153,7 @@ void ActOn(uint16_t key)
     case kKeyF5:
     case kKeyAltD:
         DropToDos();
-        browse.leave = true;
+        browse.leave        = true;
         viewer.selectedName = "*";
         break;
     case kKeyF6:
@@ -162,7 +162,7 @@ void ActOn(uint16_t key)
         ConsoleTextBackground(0);
         ConsoleClear();
         FadeIn(0, 1);
-        browse.leave = true;
+        browse.leave        = true;
         viewer.selectedName = "*";
         BuildFileList();
         break;
@@ -171,7 +171,7 @@ void ActOn(uint16_t key)
         AskFileMask();
         BuildFileList();
         viewer.selectedName = "*";
-        browse.leave = true;
+        browse.leave        = true;
         break;
     case kKeyDel: {
         uint8_t kind = viewer.entries[static_cast<size_t>(viewer.selection)].kind;
@@ -220,9 +220,9 @@ void Browse()
         }
         uint16_t key = ReadKeyCode();
         if (key == kKeyEsc) {
-            browse.leave = true;
+            browse.leave         = true;
             viewer.quitRequested = 1;
-            viewer.selectedName = "*";
+            viewer.selectedName  = "*";
         }
         Move(StepOf(key));
         ActOn(key);
@@ -274,7 +274,7 @@ void AskFileMask()
     ConsoleGotoXY(44, 9);
     ShowCursor();
     ShortString<255> typed = LineInput(3, 0x11);
-    ShortString<14> mask = typed;
+    ShortString<14> mask   = typed;
     if (mask.Empty() || mask == " ") {
         mask = "*";
     }
@@ -291,7 +291,7 @@ void ConfirmDelete()
     PipeWrite("|7B");
     PipeWrite(e.name);
     PipeWrite("?");
-    bool yes = false;
+    bool yes     = false;
     uint16_t key = 0;
     do {
         ConsoleGotoXY(36, 11);

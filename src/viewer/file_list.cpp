@@ -1,10 +1,10 @@
 #include "viewer/file_list.h"
 
-#include <cstring>
-
 #include "dos/runtime.h"
 #include "pc/memory.h"
 #include "textui/console.h"
+
+#include <cstring>
 
 namespace {
 
@@ -64,8 +64,8 @@ bool SearchPass(std::string_view mask, uint8_t attributes, bool directoriesOnly,
         bool isDirectory = (rec.attr & kAttrDirectory) != 0;
         if (directoriesOnly ? (isDirectory && !(rec.name == ".")) : !isDirectory) {
             FileEntry e;
-            e.name = rec.name;
-            e.kind = directoriesOnly ? KindDirectory : KindPlainFile;
+            e.name        = rec.name;
+            e.kind        = directoriesOnly ? KindDirectory : KindPlainFile;
             e.sauceProbed = 0;
             insert(e);
         }
@@ -102,7 +102,7 @@ void BuildFileList()
     if (viewer.lastDrive >= 'A') {
         for (char d = 'A'; d <= viewer.lastDrive; d++) {
             FileEntry& e = viewer.entries[count];
-            e = FileEntry{};
+            e            = FileEntry{};
             char name[2] = {d, ':'};
             e.name.Assign(std::string_view(name, 2));
             e.kind = KindDrive;

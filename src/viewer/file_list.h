@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 #include "viewer/viewer_state.h"
+
+#include <cstdint>
 
 // The browser's list: sub-directories, files of the mask, then the drives,
 // with SAUCE titles and authors probed lazily for the three visible lines.

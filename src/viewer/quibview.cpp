@@ -30,22 +30,22 @@ bool DriveExists(char letter)
 void InitViewer()
 {
     viewer.startDirectory = DosCurrentDirectory();
-    viewer.fileMask = "*.*";
+    viewer.fileMask       = "*.*";
     HideCursor();
     viewer.lastDrive = 'C';
     while (DriveExists(viewer.lastDrive)) {
         viewer.lastDrive++;
     }
     viewer.lastDrive--;
-    viewer.listTop = 0;
+    viewer.listTop   = 0;
     viewer.selection = 0;
     if (!DosFileExists("\\quibview.cfg")) {
         if (!CreateDefaultConfig()) {
             // Nothing could be written: run with the defaults the notice
             // promised rather than with a viewer that never scrolls.
-            viewer.viewMode = kViewMode80x25;
+            viewer.viewMode   = kViewMode80x25;
             viewer.autoScroll = 1;
-            viewer.bouncy = 1;
+            viewer.bouncy     = 1;
             return;
         }
     }

@@ -2,15 +2,13 @@
 // the mode byte names and put back, the banner on the starting row, the
 // closing key left for DOS.
 #include "appform/quib_app.h"
-
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <string>
-
 #include "pc/memory.h"
 #include "pc_test.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -20,7 +18,7 @@ class QuibAppTest : public PcTest {
     {
         PcTest::SetUp();
         std::string pattern = (std::filesystem::temp_directory_path() / "quib-app-XXXXXX").string();
-        folder_ = mkdtemp(pattern.data());
+        folder_             = mkdtemp(pattern.data());
     }
     void TearDown() override
     {
@@ -37,7 +35,7 @@ class QuibAppTest : public PcTest {
         }
         script += "wait 30000\nkey F1\n";
         pc::PowerOnOptions options;
-        options.drives = "C=" + folder_.string();
+        options.drives      = "C=" + folder_.string();
         options.startFolder = folder_.string();
         PowerOn(script, options);
     }

@@ -1,20 +1,18 @@
 // The questionnaire end to end: quib-app on its own, and F6 in quibview.
-#include <gtest/gtest.h>
+#include "program_run.h"
 
 #include <filesystem>
-
-#include "program_run.h"
+#include <gtest/gtest.h>
 
 namespace {
 
 using e2e::Sandbox;
 
 const char* const kLabels[17] = {
-    "handle       : ", "abbreviation : ", "age          : ", "affils       : ",
-    "past affils  : ", "influence    : ", "kind of ansi : ", "contact at   : ",
-    "inet address : ", "heard of quib: ", "likes quib   : ", "will release : ",
-    "def. of riped: ", "startedDrawin: ", "pic O logOs  : ", "info         : ",
-    "             : ",
+    "handle       : ", "abbreviation : ", "age          : ", "affils       : ", "past affils  : ",
+    "influence    : ", "kind of ansi : ", "contact at   : ", "inet address : ", "heard of quib: ",
+    "likes quib   : ", "will release : ", "def. of riped: ", "startedDrawin: ", "pic O logOs  : ",
+    "info         : ", "             : ",
 };
 
 std::string AnswerFile(const char* date, const std::vector<std::string>& answers)
@@ -41,9 +39,22 @@ std::string TypeAnswers(const std::vector<std::string>& typed)
 }
 
 const std::vector<std::string> kAnswers = {
-    "Ice Weasel", "iw", "19", "none yet", "the old crew", "everyone in the pack",
-    "block ansi, some ascii", "the board", "no inet", "a friend", "the pics",
-    "one pack a month", "copied art", "in 1994 for fun", "more pics", "hello there",
+    "Ice Weasel",
+    "iw",
+    "19",
+    "none yet",
+    "the old crew",
+    "everyone in the pack",
+    "block ansi, some ascii",
+    "the board",
+    "no inet",
+    "a friend",
+    "the pics",
+    "one pack a month",
+    "copied art",
+    "in 1994 for fun",
+    "more pics",
+    "hello there",
     "and bye",
 };
 
@@ -53,7 +64,7 @@ TEST(QuibAppRun, AllSeventeenAnswersGiveTheFileByteForByte)
     e2e::Run run = box.Start("quib-app", TypeAnswers(kAnswers) + "key Enter\nidle\n");
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::vector<std::string> expected = kAnswers;
-    expected[1] = "IW";  // the abbreviation field takes capitals
+    expected[1]                       = "IW";  // the abbreviation field takes capitals
     EXPECT_EQ(box.ReadFile("c/IW_quib.app"), AnswerFile("08=01=1996", expected));
 }
 
@@ -73,17 +84,17 @@ TEST(QuibAppRun, FieldRulesForAgeHandleAndInfo)
 {
     Sandbox box;
     std::vector<std::string> typed(17);
-    typed[0] = std::string(40, 'h');   // only 34 fit
-    typed[1] = "ab";
-    typed[2] = "x1y2z3";               // letters ignored, two digits fit
-    typed[15] = std::string(70, 'i');  // only 60 fit
+    typed[0]     = std::string(40, 'h');  // only 34 fit
+    typed[1]     = "ab";
+    typed[2]     = "x1y2z3";              // letters ignored, two digits fit
+    typed[15]    = std::string(70, 'i');  // only 60 fit
     e2e::Run run = box.Start("quib-app", TypeAnswers(typed) + "key Enter\nidle\n");
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::vector<std::string> expected(17);
-    expected[0] = std::string(34, 'h');
-    expected[1] = "AB";
-    expected[2] = "12";
-    expected[15] = std::string(60, 'i');
+    expected[0]      = std::string(34, 'h');
+    expected[1]      = "AB";
+    expected[2]      = "12";
+    expected[15]     = std::string(60, 'i');
     std::string file = box.ReadFile("c/AB_quib.app");
     EXPECT_EQ(file, AnswerFile("08=01=1996", expected));
     EXPECT_NE(file.find("\r\n" + std::string("handle       : ") + std::string(34, 'h') + "\r\n"),
@@ -106,7 +117,8 @@ TEST(QuibAppRun, ARefusedNameIsReportedAndLeavesOtherFilesAlone)
         box.WriteFile("c/keep.txt", "mine");
         std::vector<std::string> typed(17);
         typed[1] = abbreviation;
-        e2e::Run run = box.Start("quib-app", TypeAnswers(typed) + "screen @/s.txt\nkey Enter\nidle\n");
+        e2e::Run run =
+            box.Start("quib-app", TypeAnswers(typed) + "screen @/s.txt\nkey Enter\nidle\n");
         ASSERT_EQ(run.status, 0) << abbreviation << run.stderrText;
         std::string screen = box.ReadFile("s.txt");
         EXPECT_NE(screen.find("could not write"), std::string::npos) << abbreviation << screen;
@@ -141,7 +153,7 @@ TEST(QuibviewRun, F6RunsTheQuestionnaireInTheBrowsedDirectoryAndComesBack)
     e2e::Run run = box.Start("quibview", script);
     ASSERT_EQ(run.status, 0) << run.stderrText;
     std::vector<std::string> expected = kAnswers;
-    expected[1] = "IW";
+    expected[1]                       = "IW";
     EXPECT_EQ(box.ReadFile("c/art/IW_quib.app"), AnswerFile("08=19=1996", expected));
     // The list is rebuilt: the new file shows.
     EXPECT_NE(box.ReadFile("back.txt").find("IW_QUIB.APP"), std::string::npos)

@@ -1,15 +1,14 @@
 #include "program_run.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <signal.h>
+#include <sstream>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace e2e {
 
@@ -23,7 +22,7 @@ std::filesystem::path ProgramPath(const std::string& program)
 Sandbox::Sandbox()
 {
     std::string pattern = (fs::temp_directory_path() / "quib-e2e-XXXXXX").string();
-    root_ = mkdtemp(pattern.data());
+    root_               = mkdtemp(pattern.data());
     fs::create_directories(DriveC());
 }
 
@@ -72,8 +71,8 @@ Run Sandbox::Start(const std::string& program, const std::string& script,
     }
     fs::path scriptPath = root_ / "script.txt";
     std::ofstream(scriptPath, std::ios::binary) << text;
-    fs::path errPath = root_ / "stderr.txt";
-    fs::path cwd = startFolder.empty() ? DriveC() : root_ / startFolder;
+    fs::path errPath     = root_ / "stderr.txt";
+    fs::path cwd         = startFolder.empty() ? DriveC() : root_ / startFolder;
     std::string driveMap = drives.empty() ? "C=" + DriveC().string() : drives;
 
     int out[2];
@@ -87,7 +86,7 @@ Run Sandbox::Start(const std::string& program, const std::string& script,
         if (chdir(cwd.c_str()) != 0) {
             _exit(127);
         }
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err  = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int null = open("/dev/null", O_RDONLY);
         dup2(null, 0);
         dup2(err, 2);
@@ -116,7 +115,7 @@ Run Sandbox::Start(const std::string& program, const std::string& script,
     close(out[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.status     = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     run.stderrText = ReadFile("stderr.txt");
     return run;
 }
@@ -134,18 +133,18 @@ std::vector<std::string> Sandbox::ScreenLines(const std::string& dumpName) const
 uint8_t Sandbox::Attribute(const std::string& dumpName, int column, int row) const
 {
     std::string vram = ReadFile(dumpName);
-    size_t at = static_cast<size_t>((row - 1) * 160 + (column - 1) * 2 + 1);
+    size_t at        = static_cast<size_t>((row - 1) * 160 + (column - 1) * 2 + 1);
     return at < vram.size() ? static_cast<uint8_t>(vram[at]) : 0;
 }
 
 std::string StateField(const std::string& json, const std::string& path)
 {
-    size_t at = 0;
+    size_t at        = 0;
     std::string rest = path;
     while (true) {
-        size_t dot = rest.find('.');
+        size_t dot      = rest.find('.');
         std::string key = "\"" + rest.substr(0, dot) + "\"";
-        at = json.find(key, at);
+        at              = json.find(key, at);
         if (at == std::string::npos) {
             return "";
         }

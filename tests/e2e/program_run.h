@@ -9,21 +9,27 @@
 namespace e2e {
 
 struct Run {
-    int status = -1;          // exit status
-    std::string stderrText;   // what the program said on stderr
-    std::string stdoutText;   // what it wrote to standard output (dumps to /dev/stdout)
+    int status = -1;         // exit status
+    std::string stderrText;  // what the program said on stderr
+    std::string stdoutText;  // what it wrote to standard output (dumps to /dev/stdout)
 };
 
 class Sandbox {
-public:
+  public:
     Sandbox();
     ~Sandbox();
-    Sandbox(const Sandbox&) = delete;
+    Sandbox(const Sandbox&)            = delete;
     Sandbox& operator=(const Sandbox&) = delete;
 
-    const std::filesystem::path& Root() const { return root_; }
+    const std::filesystem::path& Root() const
+    {
+        return root_;
+    }
     // Drive C: by default; extra mappings ("D=/some/where") may be added.
-    std::filesystem::path DriveC() const { return root_ / "c"; }
+    std::filesystem::path DriveC() const
+    {
+        return root_ / "c";
+    }
     void WriteFile(const std::filesystem::path& relative, const std::string& bytes) const;
     std::string ReadFile(const std::filesystem::path& relative) const;
     bool Exists(const std::filesystem::path& relative) const;
@@ -36,14 +42,17 @@ public:
 
     // Files the program writes may grow to this many bytes at most (a full
     // disk); -1 for no limit.
-    void SetFileSizeLimit(long bytes) { fileSizeLimit_ = bytes; }
+    void SetFileSizeLimit(long bytes)
+    {
+        fileSizeLimit_ = bytes;
+    }
 
     // A `screen` dump read back as its lines.
     std::vector<std::string> ScreenLines(const std::string& dumpName) const;
     // A `vram` dump: the attribute of the cell at 1-based column and row.
     uint8_t Attribute(const std::string& dumpName, int column, int row) const;
 
-private:
+  private:
     std::filesystem::path root_;
     long fileSizeLimit_ = -1;
 };

@@ -1,10 +1,9 @@
 // quibview end to end in the headless host: start-up, configuration,
 // listing, moving, directories, dialogs, help and shutdown.
-#include <gtest/gtest.h>
+#include "program_run.h"
 
 #include <filesystem>
-
-#include "program_run.h"
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -17,7 +16,7 @@ constexpr const char* kDefaultConfig =
 std::string Config(const char* mode, const char* autoScroll, const char* bouncy)
 {
     std::string rest = kDefaultConfig;
-    rest = rest.substr(rest.find("\r\n\r\n"));
+    rest             = rest.substr(rest.find("\r\n\r\n"));
     return std::string(mode) + "\r\n" + autoScroll + "\r\n" + bouncy + "\r\n" + rest.substr(2);
 }
 
@@ -41,8 +40,8 @@ std::string ListLine(const std::vector<std::string>& screen, int row)
     std::u32string cps;
     for (size_t i = 0; i < line.size();) {
         unsigned char c = static_cast<unsigned char>(line[i]);
-        int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        char32_t cp = n == 1 ? c : c & (0xFF >> (n + 1));
+        int n           = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t cp     = n == 1 ? c : c & (0xFF >> (n + 1));
         for (int k = 1; k < n && i + k < line.size(); k++) {
             cp = (cp << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3F);
         }
@@ -69,8 +68,8 @@ std::string Sauce(const std::string& title, const std::string& author)
 TEST(QuibviewRun, FirstStartCreatesTheConfigurationAndEscEndsAtTheExitPicture)
 {
     Sandbox box;
-    e2e::Run run = box.Start("quibview",
-                             "idle\nscreen @/browser.txt\nkey Esc\nidle\nstate @/end.json\n");
+    e2e::Run run =
+        box.Start("quibview", "idle\nscreen @/browser.txt\nkey Esc\nidle\nstate @/end.json\n");
     ASSERT_EQ(run.status, 0) << run.stderrText;
     EXPECT_EQ(box.ReadFile("c/quibview.cfg"), kDefaultConfig);
     auto screen = box.ScreenLines("browser.txt");
@@ -90,18 +89,18 @@ struct ToggleCase {
 TEST(QuibviewRun, EveryToggleRewritesTheConfigurationAtOnce)
 {
     const ToggleCase cases[] = {
-        {"key F2\n", Config("2", "ON", "ON")},
-        {"key Alt-C\nkey Alt-C\n", Config("1", "ON", "ON")},
-        {"key F3\n", Config("1", "ON", "OFF")},
-        {"key Alt-B\n", Config("1", "ON", "OFF")},
-        {"key F4\n", Config("1", "OFF", "ON")},
-        {"key Alt-A\nkey F3\n", Config("1", "OFF", "OFF")},
+        {              "key F2\n", Config("2",  "ON",  "ON")},
+        {"key Alt-C\nkey Alt-C\n", Config("1",  "ON",  "ON")},
+        {              "key F3\n", Config("1",  "ON", "OFF")},
+        {           "key Alt-B\n", Config("1",  "ON", "OFF")},
+        {              "key F4\n", Config("1", "OFF",  "ON")},
+        {   "key Alt-A\nkey F3\n", Config("1", "OFF", "OFF")},
     };
     for (const ToggleCase& c : cases) {
         Sandbox box;
         // Written before the program quits, so the file is checked mid-run.
         std::string script = std::string("idle\n") + c.keys + "idle\n";
-        e2e::Run run = box.Start("quibview", script);
+        e2e::Run run       = box.Start("quibview", script);
         EXPECT_EQ(run.status, 3) << c.keys << run.stderrText;
         EXPECT_EQ(box.ReadFile("c/quibview.cfg"), c.config) << c.keys;
     }
@@ -113,9 +112,10 @@ TEST(QuibviewRun, HandEditedConfigurationIsReadByItsRules)
         const char* file;
         const char* status;
     } cases[] = {
-        {"2 and more\r\nON\r\nOFF\r\n", "f1: help  f2: view mode (80x50)  f3: bouncyOFF  f4: autoscrollON"},
-        {"3\r\non\r\nON \r\n", "f1: help  f2: view mode ( f3: bouncyOFF  f4: autoscrollOFF"},
-        {"x\r\nON\r\nON\r\n", "f1: help  f2: view mode ( f3: bouncyOFF  f4: autoscrollOFF"},
+        {"2 and more\r\nON\r\nOFF\r\n",
+         "f1: help  f2: view mode (80x50)  f3: bouncyOFF  f4: autoscrollON"                         },
+        {         "3\r\non\r\nON \r\n", "f1: help  f2: view mode ( f3: bouncyOFF  f4: autoscrollOFF"},
+        {          "x\r\nON\r\nON\r\n", "f1: help  f2: view mode ( f3: bouncyOFF  f4: autoscrollOFF"},
     };
     for (const Case& c : cases) {
         Sandbox box;
@@ -139,10 +139,9 @@ TEST(QuibviewRun, ListsDirectoriesThenFilesThenDrives)
     box.WriteFile("c/.hidden", "secret");
     box.WriteFile("c/quibview.cfg", kDefaultConfig);
     // ADIR ZDIR A.TXT B.ANS QUIBVIEW.CFG A: B: C: (drive C alone is mapped).
-    e2e::Run run = box.Start("quibview",
-                             "idle\nscreen @/s1.txt\nkey PgDn\nidle\nscreen @/s2.txt\n"
-                             "key Home\nkey End\nidle\nscreen @/s3.txt\n"
-                             "key PgUp\nkey PgUp\nidle\nscreen @/s4.txt\n");
+    e2e::Run run = box.Start("quibview", "idle\nscreen @/s1.txt\nkey PgDn\nidle\nscreen @/s2.txt\n"
+                                         "key Home\nkey End\nidle\nscreen @/s3.txt\n"
+                                         "key PgUp\nkey PgUp\nidle\nscreen @/s4.txt\n");
     ASSERT_EQ(run.status, 3) << run.stderrText;
     auto s1 = box.ScreenLines("s1.txt");
     EXPECT_EQ(ListLine(s1, 20), "ADIR              dir");
@@ -165,8 +164,8 @@ TEST(QuibviewRun, SauceTitleAndAuthorAreCut)
 {
     Sandbox box;
     box.WriteFile("c/b.ans",
-                  std::string(200, 'x') + Sauce("A title that runs well past twenty-seven",
-                                                "An artist of twenty!"));
+                  std::string(200, 'x') +
+                      Sauce("A title that runs well past twenty-seven", "An artist of twenty!"));
     box.WriteFile("c/quibview.cfg", kDefaultConfig);
     e2e::Run run = box.Start("quibview", "idle\nscreen @/s.txt\n");
     ASSERT_EQ(run.status, 3) << run.stderrText;
@@ -179,9 +178,8 @@ TEST(QuibviewRun, EnterGoesIntoADirectoryAndTwoDotsComeBack)
     Sandbox box;
     box.WriteFile("c/art/pic.ans", "hi");
     box.WriteFile("c/quibview.cfg", kDefaultConfig);
-    e2e::Run run = box.Start("quibview",
-                             "idle\nkey Enter\nidle\nscreen @/in.txt\nstate @/in.json\n"
-                             "key Enter\nidle\nscreen @/out.txt\nstate @/out.json\n");
+    e2e::Run run = box.Start("quibview", "idle\nkey Enter\nidle\nscreen @/in.txt\nstate @/in.json\n"
+                                         "key Enter\nidle\nscreen @/out.txt\nstate @/out.json\n");
     ASSERT_EQ(run.status, 3) << run.stderrText;
     auto in = box.ScreenLines("in.txt");
     EXPECT_EQ(ListLine(in, 20), "..                dir");
@@ -197,9 +195,9 @@ TEST(QuibviewRun, DeleteRemovesOnlyTheConfirmedFile)
         const char* keys;
         bool deleted;
     } cases[] = {
-        {"key Del\nidle\nkey Enter\n", false},                      // the answer starts at no
-        {"key Del\nidle\nkey Right\nkey Enter\n", true},            // flipped to yes
-        {"key Del\nidle\nkey Esc\nkey Left\nkey Left\nkey Enter\n", false},  // Esc does not end it
+        {                             "key Del\nidle\nkey Enter\n", false}, // the answer starts at no
+        {                  "key Del\nidle\nkey Right\nkey Enter\n",  true}, // flipped to yes
+        {"key Del\nidle\nkey Esc\nkey Left\nkey Left\nkey Enter\n", false}, // Esc does not end it
     };
     for (const auto& c : cases) {
         Sandbox box;
@@ -229,9 +227,9 @@ TEST(QuibviewRun, FileMaskDialogKeepsStarDotAndThreeCharacters)
         const char* typed;
         const char* firstFile;
     } cases[] = {
-        {"type ANS\n", "PIC.ANS"},
-        {"type ans\n", "PIC.ANS"},
-        {"", "NOTE.TXT"},
+        { "type ANS\n",  "PIC.ANS"},
+        { "type ans\n",  "PIC.ANS"},
+        {           "", "NOTE.TXT"},
         {"key Space\n", "NOTE.TXT"},
     };
     for (const auto& c : cases) {
@@ -250,9 +248,8 @@ TEST(QuibviewRun, HelpSlidesInAndOut)
 {
     Sandbox box;
     box.WriteFile("c/quibview.cfg", kDefaultConfig);
-    e2e::Run run = box.Start("quibview",
-                             "idle\nkey F1\nidle\nscreen @/help.txt\nkey Space\nidle\n"
-                             "screen @/back.txt\n");
+    e2e::Run run = box.Start("quibview", "idle\nkey F1\nidle\nscreen @/help.txt\nkey Space\nidle\n"
+                                         "screen @/back.txt\n");
     ASSERT_EQ(run.status, 3) << run.stderrText;
     auto help = box.ScreenLines("help.txt");
     ASSERT_EQ(help.size(), 25u);
@@ -269,8 +266,8 @@ TEST(QuibviewRun, AFailedDriveChangeReturnsToTheStartDirectory)
     box.WriteFile("c/quibview.cfg", kDefaultConfig);
     std::filesystem::create_directories(box.DriveC() / "sub");
     // List in C:\SUB: "..", A:, B:, C:. A: is not mapped.
-    e2e::Run run = box.Start("quibview", "idle\nkey Down\nkey Enter\nidle\nstate @/s.json\n",
-                             "c/sub");
+    e2e::Run run =
+        box.Start("quibview", "idle\nkey Down\nkey Enter\nidle\nstate @/s.json\n", "c/sub");
     ASSERT_EQ(run.status, 3) << run.stderrText;
     EXPECT_EQ(e2e::StateField(box.ReadFile("s.json"), "cwd"), R"(C:\\SUB)");
 }

@@ -273,3 +273,30 @@ TEST(QuibviewRun, AFailedDriveChangeReturnsToTheStartDirectory)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QuibviewRun, F5RunsTheShellWhereTheBrowserIsWithTheQuibviewPrompt)
+{
+    Sandbox box;
+    box.WriteFile("c/quibview.cfg", kDefaultConfig);
+    std::filesystem::create_directories(box.DriveC() / "art");
+    // The "shell" prints its arguments, folder and environment, then ends
+    // as EXIT would; the browser comes back.
+    box.WriteFile("shell.sh", "#!/bin/sh\necho \"args:$#\"\necho \"pwd:$(pwd)\"\nenv\n");
+    std::filesystem::permissions(box.Root() / "shell.sh", std::filesystem::perms::owner_all);
+    e2e::Run run = box.Start("quibview", "idle\nkey Enter\nidle\nkey F5\nidle\nscreen @/back.txt\n",
+                             "", "", {"COMSPEC=" + (box.Root() / "shell.sh").string()});
+    ASSERT_EQ(run.status, 3) << run.stderrText;
+    EXPECT_NE(run.stdoutText.find("args:0\n"), std::string::npos) << run.stdoutText;
+    EXPECT_NE(run.stdoutText.find("pwd:" + (box.DriveC() / "art").string() + "\n"),
+              std::string::npos)
+        << run.stdoutText;
+    EXPECT_NE(run.stdoutText.find("PROMPT=quibview v1.0 shell$_$P$G\n"), std::string::npos)
+        << run.stdoutText;
+    EXPECT_NE(run.stdoutText.find("PS1=quibview v1.0 shell"), std::string::npos) << run.stdoutText;
+    // Back in the browser, whose list was not rebuilt.
+    EXPECT_EQ(ListLine(box.ScreenLines("back.txt"), 20), "..                dir");
+}
+
+}  // namespace

@@ -300,3 +300,22 @@ TEST(QuibviewRun, F5RunsTheShellWhereTheBrowserIsWithTheQuibviewPrompt)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QuibviewRun, AToggleOnAnotherDriveWritesThatDrivesConfiguration)
+{
+    Sandbox box;
+    box.WriteFile("c/quibview.cfg", kDefaultConfig);
+    std::filesystem::create_directories(box.Root() / "d");
+    std::string drives = "C=" + box.DriveC().string() + ";D=" + (box.Root() / "d").string();
+    // C:\ lists QUIBVIEW.CFG, A:, B:, C:, D:; End and Enter go to D:.
+    e2e::Run run = box.Start(
+        "quibview", "idle\nkey End\nkey Enter\nidle\nkey F3\nidle\nstate @/s.json\n", "", drives);
+    ASSERT_EQ(run.status, 3) << run.stderrText;
+    EXPECT_EQ(e2e::StateField(box.ReadFile("s.json"), "cwd"), R"(D:\\)");
+    EXPECT_EQ(box.ReadFile("d/quibview.cfg"), Config("1", "ON", "OFF"));
+    EXPECT_EQ(box.ReadFile("c/quibview.cfg"), kDefaultConfig);
+}
+
+}  // namespace

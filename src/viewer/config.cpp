@@ -42,16 +42,17 @@ bool WriteConfigFile(ViewMode mode, bool autoScroll, bool bouncy)
         DosLastResult();
         return false;
     }
-    DosDeleteFile(kConfigName);
+    uint16_t deleted = DosDeleteFile(kConfigName);
     DosLastResult();  // a missing old file is no failure
-    bool renamed = DosRenameFile(kTempName, kConfigName) == 0;
-    DosLastResult();
-    if (!renamed) {
-        // The old file could not be replaced (read-only): keep it, and leave
-        // no temporary file behind at the root.
+    if (deleted != 0 && deleted != kDosErrFileNotFound) {
+        // The old file cannot be replaced (read-only): it stays as it is,
+        // and no temporary file is left behind at the root.
         DosDeleteFile(kTempName);
         DosLastResult();
+        return false;
     }
+    bool renamed = DosRenameFile(kTempName, kConfigName) == 0;
+    DosLastResult();
     return renamed;
 }
 

@@ -1,5 +1,6 @@
 #include "host/terminal/terminal_host.h"
 
+#include "host/child_spawn.h"
 #include "host/terminal/glyphs.h"
 #include "host/terminal/terminfo_keys.h"
 #include "host/terminal/tty.h"
@@ -367,67 +368,13 @@ int TerminalHost::RunChild(const ChildSpec& child)
     if (child.program.empty() || access(child.program.c_str(), X_OK) != 0) {
         return -1;
     }
-    std::vector<std::string> argStrings;
-    argStrings.push_back(child.program);
-    argStrings.insert(argStrings.end(), child.args.begin(), child.args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argStrings) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-    std::vector<std::string> envStrings = child.env;
-    std::vector<char*> envp;
-    for (std::string& e : envStrings) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        return -1;
-    }
-
     if (display != nullptr) {
         SnapshotTake(*display, scratch);
     }
     TtyReleaseForChild(LeaveRows(display != nullptr ? scratch : shown));
-    pid_t pid = fork();
-    if (pid == 0) {
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (!child.workingDirectory.empty() && chdir(child.workingDirectory.c_str()) != 0) {
-            int e     = errno;
-            ssize_t n = write(report[1], &e, sizeof e);
-            (void)n;
-            _exit(127);
-        }
-        execve(argv[0], argv.data(), envp.data());
-        int e     = errno;
-        ssize_t n = write(report[1], &e, sizeof e);
-        (void)n;
-        _exit(127);
-    }
-    close(report[1]);
-    int result = -1;
-    if (pid > 0) {
-        // The report pipe closes at exec; an errno in it means exec failed.
-        int e     = 0;
-        ssize_t n = 0;
-        do {
-            n = read(report[0], &e, sizeof e);
-        } while (n < 0 && errno == EINTR);
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (n <= 0) {
-            if (WIFEXITED(status)) {
-                result = WEXITSTATUS(status);
-            } else if (WIFSIGNALED(status)) {
-                result = 128 + WTERMSIG(status);
-            }
-        }
-    }
-    close(report[0]);
+    std::error_code error;
+    pid_t pid  = SpawnChild(child, true, error);
+    int result = pid < 0 ? -1 : WaitChild(pid);
     TtyRetakeAfterChild();
     inputCount = 0;  // half a sequence from before the child means nothing now
     PlanInvalidate(state);

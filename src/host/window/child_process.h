@@ -16,13 +16,7 @@ namespace host::window {
 // a desktop menu, or in the background with `&`, has none.
 bool ChildTerminalAvailable();
 
-// Starts the child. With the terminal it inherits this process's standard
-// streams and group, as a command run by a shell would. Without, it starts in
-// a session of its own with no terminal and standard input from /dev/null,
-// so a shell ends at once and the program carries on. Returns the pid, or -1
-// with `error` when it could not be started (no such file, a working
-// directory that is gone).
-pid_t ChildStart(const ChildSpec& child, bool withTerminal, std::error_code& error);
+// The child itself starts through host::SpawnChild (host/child_spawn.h).
 
 // The result RunChild reports for a wait status: the exit status, or 128
 // plus the signal that ended the child, as shells count.

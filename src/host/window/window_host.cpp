@@ -1,5 +1,6 @@
 #include "host/window/window_host.h"
 
+#include "host/child_spawn.h"
 #include "host/render/render.h"
 #include "host/window/canvas.h"
 #include "host/window/child_process.h"
@@ -378,7 +379,7 @@ int WindowHost::RunChild(const ChildSpec& child)
     {
         TerminalLoan loan(withTerminal);
         std::error_code error;
-        pid_t pid = ChildStart(child, withTerminal, error);
+        pid_t pid = SpawnChild(child, withTerminal, error);
         if (pid < 0) {
             return -1;
         }

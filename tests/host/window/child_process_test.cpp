@@ -1,3 +1,4 @@
+#include "host/child_spawn.h"
 #include "host/window/child_process.h"
 
 #include <csignal>
@@ -34,7 +35,7 @@ class ChildProcessTest : public ::testing::Test {
         c.args             = {"-c", script};
         c.env              = {"FOO=bar", "PATH=/usr/bin:/bin"};
         c.workingDirectory = dir.string();
-        pid_t pid          = ChildStart(c, false, error);
+        pid_t pid          = SpawnChild(c, false, error);
         if (pid < 0) {
             return -1;
         }
@@ -90,14 +91,14 @@ TEST_F(ChildProcessTest, AChildThatCannotStartIsAnError)
     ChildSpec missing;
     missing.program = (dir / "no-such-shell").string();
     std::error_code error;
-    EXPECT_EQ(ChildStart(missing, false, error), -1);
+    EXPECT_EQ(SpawnChild(missing, false, error), -1);
     EXPECT_EQ(error, std::errc::no_such_file_or_directory);
 
     ChildSpec goneFolder;
     goneFolder.program          = "/bin/sh";
     goneFolder.workingDirectory = (dir / "gone").string();
     error.clear();
-    EXPECT_EQ(ChildStart(goneFolder, false, error), -1);
+    EXPECT_EQ(SpawnChild(goneFolder, false, error), -1);
     EXPECT_TRUE(error);
 }
 

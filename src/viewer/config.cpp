@@ -11,6 +11,17 @@ constexpr const char* kConfigName = "\\quibview.cfg";
 // Written first and renamed into place, so a failed write loses nothing.
 constexpr const char* kTempName = "\\quibview.$$$";
 
+// Lines 4 to 10: never read, there for a person editing the file.
+constexpr const char* kExplanation[] = {
+    "",
+    "",
+    "line 1: screen mode.. ",
+    "      : 1 = 80x25",
+    "      : 2 = 80x50",
+    "line 2: autoscroll ON or OFF",
+    "line 3: bouncy ON or OFF",
+};
+
 bool WriteConfigFile(ViewMode mode, bool autoScroll, bool bouncy)
 {
     DosLastResult();  // a stale code must not fail this write
@@ -22,18 +33,10 @@ bool WriteConfigFile(ViewMode mode, bool autoScroll, bool bouncy)
     TextWriteLn(f);
     TextWrite(f, bouncy ? "ON" : "OFF");
     TextWriteLn(f);
-    TextWriteLn(f);
-    TextWriteLn(f);
-    TextWrite(f, "line 1: screen mode.. ");
-    TextWriteLn(f);
-    TextWrite(f, "      : 1 = 80x25");
-    TextWriteLn(f);
-    TextWrite(f, "      : 2 = 80x50");
-    TextWriteLn(f);
-    TextWrite(f, "line 2: autoscroll ON or OFF");
-    TextWriteLn(f);
-    TextWrite(f, "line 3: bouncy ON or OFF");
-    TextWriteLn(f);
+    for (const char* line : kExplanation) {
+        TextWrite(f, line);
+        TextWriteLn(f);
+    }
     bool written = DosLastResult() == 0;
     TextClose(f);
     written = DosLastResult() == 0 && written;

@@ -121,11 +121,8 @@ uint16_t DosChangeDirectory(std::string_view path)
 uint16_t DosDeleteFile(std::string_view path)
 {
     DosPath p;
-    if (uint16_t e = DosResolvePath(path, p); e != 0) {
-        return e;
-    }
     DosEntry entry;
-    if (uint16_t e = DosFindLast(p, entry); e != 0) {
+    if (uint16_t e = DosResolveEntry(path, p, entry); e != 0) {
         return e;
     }
     if ((entry.attr & (kDosAttrDirectory | kDosAttrSystem | kDosAttrReadOnly)) != 0) {
@@ -140,11 +137,8 @@ uint16_t DosDeleteFile(std::string_view path)
 uint16_t DosRenameFile(std::string_view from, std::string_view to)
 {
     DosPath source;
-    if (uint16_t e = DosResolvePath(from, source); e != 0) {
-        return e;
-    }
     DosEntry entry;
-    if (uint16_t e = DosFindLast(source, entry); e != 0) {
+    if (uint16_t e = DosResolveEntry(from, source, entry); e != 0) {
         return e;
     }
     DosPath target;
@@ -203,11 +197,8 @@ uint16_t DosSetAttributes(std::string_view path, uint16_t attributes)
         return kDosErrAccessDenied;
     }
     DosPath p;
-    if (uint16_t e = DosResolvePath(path, p); e != 0) {
-        return e;
-    }
     DosEntry entry;
-    if (uint16_t e = DosFindLast(p, entry); e != 0) {
+    if (uint16_t e = DosResolveEntry(path, p, entry); e != 0) {
         return e;
     }
     std::string host = Join(DosHostFolder(p), entry.hostName);

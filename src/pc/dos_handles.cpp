@@ -160,11 +160,8 @@ uint16_t DosOpenFile(std::string_view path, uint8_t access, uint16_t& handle)
         return kDosErrInvalidAccess;
     }
     DosPath p;
-    if (uint16_t e = DosResolvePath(path, p); e != 0) {
-        return e;
-    }
     DosEntry entry;
-    if (uint16_t e = DosFindLast(p, entry); e != 0) {
+    if (uint16_t e = DosResolveEntry(path, p, entry); e != 0) {
         return e;
     }
     if ((entry.attr & (kDosAttrDirectory | kDosAttrSystem)) != 0 ||

@@ -351,4 +351,12 @@ uint16_t DosFindLast(const DosPath& path, DosEntry& entry)
     return LookUp(DosHostFolder(path), path.last, entry) ? 0 : kDosErrFileNotFound;
 }
 
+uint16_t DosResolveEntry(std::string_view path, DosPath& out, DosEntry& entry)
+{
+    if (uint16_t e = DosResolvePath(path, out); e != 0) {
+        return e;
+    }
+    return DosFindLast(out, entry);
+}
+
 }  // namespace pc

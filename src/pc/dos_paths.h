@@ -56,5 +56,7 @@ uint16_t DosResolvePath(std::string_view path, DosPath& out);
 // Looks up the last part in its folder (without regard to case, aliases
 // accepted): 0, or 2 when nothing matches.
 uint16_t DosFindLast(const DosPath& path, DosEntry& entry);
+// Both: the path resolved and its last part found.
+uint16_t DosResolveEntry(std::string_view path, DosPath& out, DosEntry& entry);
 
 }  // namespace pc

@@ -319,3 +319,37 @@ TEST(QuibviewRun, AToggleOnAnotherDriveWritesThatDrivesConfiguration)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QuibviewRun, KeysTypedDuringStartUpNeverReachTheBrowser)
+{
+    Sandbox box;
+    box.WriteFile("c/quibview.cfg", kDefaultConfig);
+    // Typed at once: they reach the BIOS buffer during the system report.
+    e2e::Run run = box.Start("quibview", "key Down\nkey Down\nkey End\nidle\nvram @/v.bin\n");
+    ASSERT_EQ(run.status, 3) << run.stderrText;
+    EXPECT_EQ(box.Attribute("v.bin", 9, 20), 0x3F) << "the first entry is still selected";
+    EXPECT_EQ(box.Attribute("v.bin", 9, 21), 0x0F);
+}
+
+TEST(QuibviewRun, OnlyTheFirstBrowserScreenFadesIn)
+{
+    Sandbox box;
+    box.WriteFile("c/quibview.cfg", kDefaultConfig);
+    box.WriteFile("c/a.ans", "hello");
+    // Mid-fade on the first screen; back from the viewer the palette is whole at once.
+    e2e::Run run =
+        box.Start("quibview", "wait 2500\nstate @/fading.json\nidle\nstate @/first.json\n"
+                              "key Enter\nidle\nkey Esc\nwait 30\nstate @/back.json\n");
+    ASSERT_EQ(run.status, 3) << run.stderrText;
+    auto dac = [&](const char* name) {
+        std::string json = box.ReadFile(name);
+        size_t at        = json.find("\"dac\"");
+        return json.substr(at, json.find(']', at) - at);
+    };
+    EXPECT_NE(dac("fading.json"), dac("first.json")) << "the first screen fades in";
+    EXPECT_EQ(dac("back.json"), dac("first.json")) << "a return shows it at once";
+}
+
+}  // namespace

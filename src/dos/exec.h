@@ -1,0 +1,28 @@
+#pragma once
+
+// The environment and running a child program, through the DOS run time.
+
+#include "pc/memory.h"
+#include "textui/short_string.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+ShortString<255> DosGetEnv(std::string_view name);  // case-insensitive; empty when absent
+// Runs `path` with the command tail as a child and waits; 0 or the DOS error.
+uint16_t DosExec(std::string_view path, std::string_view tail);
+// The same with the program's environment plus (or with replaced) settings.
+struct DosEnvironmentSetting {
+    const char* name;
+    const char* value;
+};
+uint16_t DosExecWithEnvironment(std::string_view path, std::string_view tail,
+                                const DosEnvironmentSetting* settings, size_t count);
+template <size_t N>
+uint16_t DosExecWithEnvironment(std::string_view path, std::string_view tail,
+                                const DosEnvironmentSetting (&settings)[N])
+{
+    return DosExecWithEnvironment(path, tail, settings, N);
+}
+void DosSwapVectors();

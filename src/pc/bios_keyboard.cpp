@@ -77,9 +77,9 @@ void KbdPowerOn()
 
 int KbdRingCount()
 {
-    Ring r             = LoadRing();
-    constexpr int size = host::kBdaKeyboardEnd - host::kBdaKeyboardStart;
-    return ((r.tail - r.head + size) % size) / 2;
+    Ring r              = LoadRing();
+    constexpr int kSize = host::kBdaKeyboardEnd - host::kBdaKeyboardStart;
+    return ((r.tail - r.head + kSize) % kSize) / 2;
 }
 
 bool KbdRingPush(uint16_t code)

@@ -27,12 +27,12 @@ class NoHost : public host::Host {
     void Attach(const host::Display*) override {}
     uint64_t NowUs() override
     {
-        return nowUs_;
+        return nowUs;
     }
     void WaitUntil(uint64_t deadlineUs, host::WaitReason) override
     {
-        if (deadlineUs != host::kNoDeadline && deadlineUs > nowUs_) {
-            nowUs_ = deadlineUs;
+        if (deadlineUs != host::kNoDeadline && deadlineUs > nowUs) {
+            nowUs = deadlineUs;
         }
     }
     bool TakeKey(uint16_t&) override
@@ -47,7 +47,7 @@ class NoHost : public host::Host {
     }
 
   private:
-    uint64_t nowUs_ = 0;
+    uint64_t nowUs = 0;
 };
 
 struct MachineState {

@@ -132,13 +132,13 @@ bool ParseLine(std::string_view line, const std::string& baseDir, Command& cmd, 
         std::string_view word;
         CommandKind kind;
     };
-    constexpr Dump dumps[] = {
+    constexpr Dump kDumps[] = {
         {"screen", CommandKind::Screen},
         {  "vram",   CommandKind::Vram},
         {   "png",    CommandKind::Png},
         { "state",  CommandKind::State}
     };
-    for (const Dump& d : dumps) {
+    for (const Dump& d : kDumps) {
         if (word == d.word) {
             cmd.kind              = d.kind;
             std::string_view file = TrimRight(arg);

@@ -68,7 +68,7 @@ class Palette {
     {
         for (size_t i = 0; i < count; i++) {
             uint32_t p = pixels[i];
-            if ((keys_[Home(p)] != p || p == 0) && !Insert(p)) {
+            if ((keys[Home(p)] != p || p == 0) && !Insert(p)) {
                 return false;
             }
         }
@@ -110,7 +110,7 @@ class Palette {
     size_t Slot(uint32_t p) const
     {
         size_t slot = Home(p);
-        while (keys_[slot] != 0 && keys_[slot] != p) {
+        while (keys[slot] != 0 && keys[slot] != p) {
             slot = (slot + 1) % kSlots;
         }
         return slot;
@@ -121,24 +121,24 @@ class Palette {
             return false;
         }
         size_t slot = Slot(p);
-        if (keys_[slot] == p) {
+        if (keys[slot] == p) {
             return true;  // past its home slot
         }
         if (colours.size() == kMaxPaletteColours) {
             return false;
         }
-        keys_[slot]   = p;
-        values_[slot] = static_cast<uint8_t>(colours.size());
+        keys[slot]   = p;
+        values[slot] = static_cast<uint8_t>(colours.size());
         colours.push_back(p);
         return true;
     }
     uint8_t Index(uint32_t p) const
     {
         size_t home = Home(p);
-        return keys_[home] == p ? values_[home] : values_[Slot(p)];
+        return keys[home] == p ? values[home] : values[Slot(p)];
     }
-    std::array<uint32_t, kSlots> keys_{};
-    std::array<uint8_t, kSlots> values_{};
+    std::array<uint32_t, kSlots> keys{};
+    std::array<uint8_t, kSlots> values{};
 };
 
 // Where the rows of an image come from: a whole buffer of colours, or the
@@ -151,46 +151,46 @@ class RowSource {
     static constexpr int kBandLines = 32;
 
     RowSource(const uint32_t* pixels, int width, int height)
-        : width(width), height(height), pixels_(pixels)
+        : width(width), height(height), pixels(pixels)
     {
     }
     RowSource(const Display& display, int firstLine, int lineCount)
-        : width(kWidth), height(lineCount), display_(&display), firstLine_(firstLine),
-          band_(static_cast<size_t>(kWidth) * kBandLines)
+        : width(kWidth), height(lineCount), display(&display), firstLine(firstLine),
+          band(static_cast<size_t>(kWidth) * kBandLines)
     {
     }
     const uint32_t* Row(int y)
     {
-        if (pixels_ != nullptr) {
-            return pixels_ + static_cast<size_t>(y) * width;
+        if (pixels != nullptr) {
+            return pixels + static_cast<size_t>(y) * width;
         }
-        if (y < bandFirst_ || y >= bandFirst_ + kBandLines) {
+        if (y < bandFirst || y >= bandFirst + kBandLines) {
             static constexpr uint32_t kIndices[16] = {0, 1, 2,  3,  4,  5,  6,  7,
                                                       8, 9, 10, 11, 12, 13, 14, 15};
-            bandFirst_                             = y;
-            DrawLines(*display_, kIndices, firstLine_ + y, std::min(kBandLines, height - y),
-                      band_.data());
+            bandFirst                              = y;
+            DrawLines(*display, kIndices, firstLine + y, std::min(kBandLines, height - y),
+                      band.data());
         }
-        return band_.data() + static_cast<size_t>(y - bandFirst_) * kWidth;
+        return band.data() + static_cast<size_t>(y - bandFirst) * kWidth;
     }
     const uint32_t* Pixels() const
     {
-        return pixels_;
+        return pixels;
     }
     const Display* DisplayDrawn() const
     {
-        return display_;
+        return display;
     }
 
     const int width;
     const int height;
 
   private:
-    const uint32_t* pixels_ = nullptr;
-    const Display* display_ = nullptr;
-    int firstLine_          = 0;
-    int bandFirst_          = -kBandLines;
-    std::vector<uint32_t> band_;
+    const uint32_t* pixels = nullptr;
+    const Display* display = nullptr;
+    int firstLine          = 0;
+    int bandFirst          = -kBandLines;
+    std::vector<uint32_t> band;
 };
 
 // How an image goes into the file, prepared before libpng's setjmp so that

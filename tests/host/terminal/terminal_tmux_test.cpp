@@ -157,7 +157,11 @@ class Pane {
     }
     bool SettingsAsFound() const
     {
-        WaitFor([&] { return fs::exists(File("after")); });
+        // The shell creates the file before stty has written its line.
+        WaitFor([&] {
+            std::string after = ReadFile(File("after"));
+            return !after.empty() && after.back() == '\n';
+        });
         std::string before = ReadFile(File("before"));
         return !before.empty() && before == ReadFile(File("after"));
     }

@@ -1,5 +1,6 @@
 #include "pc/memory.h"
 #include "pc_test.h"
+#include "text_cells.h"
 #include "textui/console.h"
 #include "textui/primitives.h"
 
@@ -10,14 +11,6 @@
 
 namespace {
 
-uint16_t CellAt(int row, int column)
-{
-    return static_cast<uint16_t>((row - 1) * 160 + (column - 1) * 2);
-}
-uint16_t WordAt(int row, int column)
-{
-    return pc::MemReadWord(pc::kColourTextSegment, CellAt(row, column));
-}
 std::string TextAt(int row, int column, int count)
 {
     std::string s;
@@ -25,19 +18,6 @@ std::string TextAt(int row, int column, int count)
         s += static_cast<char>(WordAt(row, column + i) & 0xFF);
     }
     return s;
-}
-void FillRows(int rows)
-{
-    for (int r = 1; r <= rows; ++r) {
-        for (int c = 1; c <= 80; ++c) {
-            pc::MemWriteWord(pc::kColourTextSegment, CellAt(r, c),
-                             static_cast<uint16_t>(r << 8 | ('A' + (r - 1) % 26)));
-        }
-    }
-}
-uint16_t RowWord(int row)
-{
-    return static_cast<uint16_t>(row << 8 | ('A' + (row - 1) % 26));
 }
 
 class ConsoleTest : public PcTest {

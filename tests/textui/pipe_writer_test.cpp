@@ -1,6 +1,7 @@
 #include "pc/interrupts.h"
 #include "pc/memory.h"
 #include "pc_test.h"
+#include "text_cells.h"
 #include "textui/pipe_writer.h"
 #include "textui/primitives.h"
 
@@ -10,10 +11,6 @@
 
 namespace {
 
-uint16_t CellAt(int row, int column)
-{
-    return static_cast<uint16_t>((row - 1) * 160 + (column - 1) * 2);
-}
 uint8_t CharAt(int row, int column)
 {
     return pc::MemReadByte(pc::kColourTextSegment, CellAt(row, column));

@@ -1,6 +1,7 @@
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "pc_test.h"
+#include "text_cells.h"
 #include "textui/pipe_writer.h"
 #include "textui/primitives.h"
 
@@ -14,28 +15,6 @@ constexpr uint16_t kKeyF1    = 0x3B00;
 constexpr uint16_t kKeyUp    = 0x4800;
 constexpr uint16_t kKeyPgDn  = 0x5100;
 constexpr uint16_t kKeyA     = 0x1E61;
-
-uint16_t CellAt(int row, int column)
-{
-    return static_cast<uint16_t>((row - 1) * 160 + (column - 1) * 2);
-}
-uint16_t WordAt(int row, int column)
-{
-    return pc::MemReadWord(pc::kColourTextSegment, CellAt(row, column));
-}
-void FillRows(int rows)
-{
-    for (int r = 1; r <= rows; ++r) {
-        for (int c = 1; c <= 80; ++c) {
-            pc::MemWriteWord(pc::kColourTextSegment, CellAt(r, c),
-                             static_cast<uint16_t>(r << 8 | ('A' + (r - 1) % 26)));
-        }
-    }
-}
-uint16_t RowWord(int row)
-{
-    return static_cast<uint16_t>(row << 8 | ('A' + (row - 1) % 26));
-}
 
 class PrimitivesTest : public PcTest {
   protected:

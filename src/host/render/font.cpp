@@ -1,6 +1,7 @@
 #include "host/render/font.h"
 
 #include "host/render/cp437.h"
+#include "host/render/vga_glyphs.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -223,8 +224,8 @@ bool LoadListed(const std::string& dir, const FontFile& file, PsfFont& font, std
     }
     if (!FileExists(path)) {
         error = "console font " + path +
-                " is missing (install the console-data package, or set QUIB_FONT_DIR to a "
-                "folder holding it)";
+                " is missing (QUIB_FONT_DIR names a folder without it; unset it for the "
+                "built-in VGA glyphs)";
         return false;
     }
     std::string why;
@@ -335,7 +336,21 @@ int PsfGlyphFor(const PsfFont& font, char32_t u)
 std::string FontDir()
 {
     const char* dir = std::getenv("QUIB_FONT_DIR");
-    return dir != nullptr && dir[0] != '\0' ? dir : kFontDirDefault;
+    return dir != nullptr ? dir : "";
+}
+
+void FontBuiltIn(Font& font16, Font& font8)
+{
+    font16.height = 16;
+    font8.height  = 8;
+    for (int c = 0; c < 256; c++) {
+        font16.glyphs[c] = {};
+        font8.glyphs[c]  = {};
+        std::copy(kVgaGlyphs16[c], kVgaGlyphs16[c] + 16, font16.glyphs[c].begin());
+        std::copy(kVgaGlyphs8[c], kVgaGlyphs8[c] + 8, font8.glyphs[c].begin());
+        font16.source[c] = SourceBuiltIn;
+        font8.source[c]  = SourceBuiltIn;
+    }
 }
 
 std::array<uint8_t, kMaxGlyphHeight> FontSqueeze(const std::array<uint8_t, kMaxGlyphHeight>& tall)

@@ -7,13 +7,14 @@
 #include <utility>
 #include <vector>
 
-// The console fonts the rasteriser draws with: Linux PSF files read at run
-// time from the installed console font package, mapped to code page 437
-// through their Unicode tables.
+// The fonts the rasteriser draws with: the IBM VGA glyphs built in, or Linux
+// PSF console fonts read at run time from a folder the user names, mapped to
+// code page 437 through their Unicode tables.
 namespace host::render {
 
-constexpr int kMaxGlyphHeight         = 16;
-constexpr const char* kFontDirDefault = "/usr/share/consolefonts";
+constexpr int kMaxGlyphHeight = 16;
+// Where console-data installs its fonts, for QUIB_FONT_DIR to name.
+constexpr const char* kConsoleFontDir = "/usr/share/consolefonts";
 
 // A PSF1 or PSF2 font as the file holds it.
 struct PsfFont {
@@ -39,6 +40,7 @@ enum GlyphSource : uint8_t {
     SourcePrimary,  // the font named first for this height
     SourceFill,     // a later font of the same height
     SourceScaled,   // the 8x16 glyph squeezed to 8 lines
+    SourceBuiltIn,  // the built-in VGA glyphs
 };
 
 // 256 glyphs in code page 437 order, one byte a scan line (bit 7 leftmost).
@@ -48,8 +50,11 @@ struct Font {
     std::array<GlyphSource, 256> source{};
 };
 
-// The folder fonts are read from: $QUIB_FONT_DIR when set, else the system's.
+// The folder console fonts are read from: $QUIB_FONT_DIR, or empty when it is
+// unset or empty, which means the built-in VGA glyphs.
 std::string FontDir();
+// The built-in IBM VGA 8x16 and 8x8 glyphs.
+void FontBuiltIn(Font& font16, Font& font8);
 // Builds the 8x16 and 8x8 code page 437 fonts from the files in dir; false
 // with a one-line reason naming the missing or unusable file.
 bool FontLoadAll(const std::string& dir, Font& font16, Font& font8, std::string& error);

@@ -99,7 +99,10 @@ bool LoadFonts(std::string& error)
     if (state.loaded) {
         return true;
     }
-    if (!FontLoadAll(FontDir(), state.fonts[0], state.fonts[1], error)) {
+    const std::string dir = FontDir();
+    if (dir.empty()) {
+        FontBuiltIn(state.fonts[0], state.fonts[1]);
+    } else if (!FontLoadAll(dir, state.fonts[0], state.fonts[1], error)) {
         return false;
     }
     BuildCellRows(state.fonts[0], state.cells[0]);

@@ -14,8 +14,9 @@ namespace host::render {
 constexpr int kWidth  = 720;
 constexpr int kHeight = 400;
 
-// Loads the console fonts once (from FontDir()); false with a one-line reason
-// when missing.
+// Loads the fonts once: the built-in VGA glyphs, or the console fonts of
+// FontDir() when it names a folder; false with a one-line reason when those
+// are missing or unusable.
 bool LoadFonts(std::string& error);
 // The loaded code page 437 font for a character height (8, else 16); all
 // blank before LoadFonts.

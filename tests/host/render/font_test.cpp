@@ -121,14 +121,14 @@ TEST(Psf, MalformedImagesAreRefused)
     }
 }
 
-// The real fonts of the console font package: a dependency of the project,
-// so their absence is a failure, not a skip.
+// The real fonts of the console font package, chosen through QUIB_FONT_DIR: a
+// dependency of the project, so their absence is a failure, not a skip.
 class InstalledFonts : public ::testing::Test {
   protected:
     static void SetUpTestSuite()
     {
         std::string error;
-        loaded    = FontLoadAll(kFontDirDefault, font16, font8, error);
+        loaded    = FontLoadAll(kConsoleFontDir, font16, font8, error);
         loadError = error;
     }
     static inline Font font16;
@@ -215,7 +215,7 @@ TEST(FontLoad, GlyphsNoEightLineFontHasAreSqueezedFrom8x16)
     fs::path dir = fs::temp_directory_path() / ("quib-fonts-fill-" + std::to_string(getpid()));
     fs::create_directories(dir);
     for (const char* name : {"default8x16.psf.gz", "cp865-8x8.psf.gz"}) {
-        fs::create_symlink(fs::path(kFontDirDefault) / name, dir / name);
+        fs::create_symlink(fs::path(kConsoleFontDir) / name, dir / name);
     }
     std::vector<std::vector<uint16_t>> table(256);
     table['A']                  = {'A'};
@@ -253,8 +253,11 @@ TEST(FontLoad, FontDirFollowsTheEnvironment)
     std::string keep  = saved != nullptr ? saved : "";
     setenv("QUIB_FONT_DIR", "/some/fonts", 1);
     EXPECT_EQ(FontDir(), "/some/fonts");
+    // Set but empty is as unset: the built-in glyphs.
     setenv("QUIB_FONT_DIR", "", 1);
-    EXPECT_EQ(FontDir(), kFontDirDefault);
+    EXPECT_EQ(FontDir(), "");
+    unsetenv("QUIB_FONT_DIR");
+    EXPECT_EQ(FontDir(), "");
     if (saved != nullptr) {
         setenv("QUIB_FONT_DIR", keep.c_str(), 1);
     } else {

@@ -2,8 +2,6 @@
 
 #include "host/render/cp437.h"
 
-#include <ft2build.h>
-#include FT_FREETYPE_H
 #include <sys/stat.h>
 
 namespace fontgen {
@@ -32,8 +30,20 @@ std::string Hex(int c)
     return std::string{digits[(c >> 4) & 15], digits[c & 15]} + "h";
 }
 
-// The glyph index of byte c: its code point, a look-alike, or for FFh (the
-// no-break space) the space; 0 when the font has none.
+// True when every point of the scaled outline lies on a pixel corner, as a
+// pixel font's do at its own size and at no smaller one.
+bool OnPixelGrid(const FT_Outline& outline)
+{
+    for (int i = 0; i < outline.n_points; i++) {
+        if ((outline.points[i].x & 63) != 0 || (outline.points[i].y & 63) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 FT_UInt GlyphIndex(FT_Face face, uint8_t c)
 {
     char32_t wanted[8];
@@ -50,8 +60,6 @@ FT_UInt GlyphIndex(FT_Face face, uint8_t c)
     }
     return 0;
 }
-
-}  // namespace
 
 bool RenderCp437(const std::string& path, int height, GlyphTable& out, std::string& error)
 {
@@ -96,16 +104,24 @@ bool RenderCp437(const std::string& path, int height, GlyphTable& out, std::stri
             error = what + " is missing";
             return false;
         }
-        if (FT_Load_Glyph(face, g, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP | FT_LOAD_MONOCHROME) !=
-                0 ||
-            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_MONO) != 0 ||
-            face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
+        if (FT_Load_Glyph(face, g, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0 ||
+            face->glyph->format != FT_GLYPH_FORMAT_OUTLINE) {
             error = what + " cannot be drawn";
             return false;
         }
         const FT_GlyphSlot slot = face->glyph;
+        if (!OnPixelGrid(slot->outline)) {
+            error = what + " has edges between pixels at " + std::to_string(height) +
+                    " lines: not the font's size";
+            return false;
+        }
         if (slot->advance.x != kGlyphWidth * 64) {
             error = what + " is not " + std::to_string(kGlyphWidth) + " pixels wide";
+            return false;
+        }
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0 ||
+            slot->bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
+            error = what + " cannot be drawn";
             return false;
         }
         const FT_Bitmap& b = slot->bitmap;

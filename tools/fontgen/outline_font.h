@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <cstdint>
 #include <string>
 
@@ -22,6 +24,10 @@ struct GlyphTable {
 // from the font file at `height` pixels, monochrome. False with a one-line
 // reason when the file is unusable, its cell is not 8 x height, or a glyph is
 // missing or reaches outside the cell.
+// The face's glyph for byte c: its code point, a look-alike, or for FFh (the
+// no-break space) the space; 0 when the face has none.
+FT_UInt GlyphIndex(FT_Face face, uint8_t c);
+
 bool RenderCp437(const std::string& path, int height, GlyphTable& out, std::string& error);
 
 }  // namespace fontgen

@@ -10,6 +10,8 @@
 // then WriteRowsPng, the rasteriser band by band into a palette PNG); and as
 // a process a file (this program again, with --one), which adds what a
 // command-line tool pays each time: start, PC power-on, font loading.
+// The font step every process pays (LoadFonts) is timed on its own, beside
+// reading console-data's PSF fonts as QUIB_FONT_DIR would.
 // ansilove runs as a process a file (-b 9: 9 pixels a column, 720 wide).
 // Each runs N times (3) and keeps the median of each file. The summary keeps
 // the files whose pictures fit the viewer's 205 rows apart from the taller
@@ -71,15 +73,22 @@ double MsSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// The PC as the viewer starts it, with drive C on the folder.
-bool PowerOnOurs(host::headless::HeadlessHost& host, const fs::path& folder)
+// The PC as the viewer starts it, with drive C on the folder; fontMs is what
+// loading the fonts took.
+bool PowerOnOurs(host::headless::HeadlessHost& host, const fs::path& folder, double& fontMs)
 {
     pc::PowerOnOptions options;
     options.drives      = "C=" + folder.string();
     options.startFolder = folder.string();
     std::string error;
     std::string warning;
-    if (!pc::PcPowerOn(host, options, error, warning) || !host::render::LoadFonts(error)) {
+    bool ok = pc::PcPowerOn(host, options, error, warning);
+    if (ok) {
+        Clock::time_point start = Clock::now();
+        ok                      = host::render::LoadFonts(error);
+        fontMs                  = MsSince(start);
+    }
+    if (!ok) {
         std::fprintf(stderr, "ansilove_compare: %s\n", error.c_str());
         return false;
     }
@@ -211,7 +220,8 @@ int RunOne(const fs::path& folder, const std::string& hostName, const std::strin
         }
     }
     host::headless::HeadlessHost host;
-    if (p.dos.empty() || !PowerOnOurs(host, folder)) {
+    double fontMs = 0;
+    if (p.dos.empty() || !PowerOnOurs(host, folder, fontMs)) {
         return 1;
     }
     return RenderOurs(*host.AttachedDisplay(), p, out) ? 0 : 1;
@@ -268,8 +278,19 @@ int main(int argc, char** argv)
     }
 
     host::headless::HeadlessHost host;
-    if (!PowerOnOurs(host, folder)) {
+    double fontMs = 0;
+    if (!PowerOnOurs(host, folder, fontMs)) {
         return 1;
+    }
+    // console-data's fonts, read and mapped as QUIB_FONT_DIR would have them.
+    double psfMs = -1;
+    {
+        host::render::Font f16, f8;
+        std::string error;
+        Clock::time_point start = Clock::now();
+        if (host::render::FontLoadAll(host::render::kConsoleFontDir, f16, f8, error)) {
+            psfMs = MsSince(start);
+        }
     }
     const host::Display& display = *host.AttachedDisplay();
 
@@ -327,6 +348,13 @@ int main(int argc, char** argv)
     std::printf("peak memory: ours %ld KiB (this process, all files), ours %ld KiB (largest "
                 "process), ansilove %ld KiB (largest process)\n",
                 usage.ru_maxrss, processRssKb, peerRssKb);
+    std::printf("font step, once a process: %.3f ms (%s); console-data's PSF fonts: ", fontMs,
+                host::render::FontDir().empty() ? "built-in VGA glyphs" : "QUIB_FONT_DIR");
+    if (psfMs < 0) {
+        std::printf("not installed\n");
+    } else {
+        std::printf("%.3f ms\n", psfMs);
+    }
     std::printf("median of %d runs a file\n", runs);
     return 0;
 }

@@ -406,24 +406,24 @@ class FreeTypeFace {
   public:
     explicit FreeTypeFace(const char* path)
     {
-        if (FT_Init_FreeType(&library_) == 0 && FT_New_Face(library_, path, 0, &face_) == 0) {
-            ok_ = true;
+        if (FT_Init_FreeType(&library) == 0 && FT_New_Face(library, path, 0, &face) == 0) {
+            ok = true;
         }
     }
     ~FreeTypeFace()
     {
-        if (face_ != nullptr) {
-            FT_Done_Face(face_);
+        if (face != nullptr) {
+            FT_Done_Face(face);
         }
-        if (library_ != nullptr) {
-            FT_Done_FreeType(library_);
+        if (library != nullptr) {
+            FT_Done_FreeType(library);
         }
     }
     FreeTypeFace(const FreeTypeFace&)            = delete;
     FreeTypeFace& operator=(const FreeTypeFace&) = delete;
     bool Ok() const
     {
-        return ok_;
+        return ok;
     }
 
     // Byte c's glyph drawn the other way round from the generator: the
@@ -437,8 +437,8 @@ class FreeTypeFace {
         constexpr int kPitch  = (8 + 2 * kMargin) / 8;
         const int canvasRows  = height + 2 * kMargin;
         rows                  = {};
-        if (FT_Set_Pixel_Sizes(face_, 0, static_cast<FT_UInt>(height)) != 0 ||
-            FT_Load_Glyph(face_, fontgen::GlyphIndex(face_, c),
+        if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(height)) != 0 ||
+            FT_Load_Glyph(face, fontgen::GlyphIndex(face, c),
                           FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) {
             return false;
         }
@@ -450,9 +450,9 @@ class FreeTypeFace {
         bitmap.buffer     = canvas.data();
         bitmap.num_grays  = 2;
         bitmap.pixel_mode = FT_PIXEL_MODE_MONO;
-        long descent      = -face_->descender * height / (face_->ascender - face_->descender);
-        FT_Outline_Translate(&face_->glyph->outline, kMargin * 64, (kMargin + descent) * 64);
-        if (FT_Outline_Get_Bitmap(library_, &face_->glyph->outline, &bitmap) != 0) {
+        long descent      = -face->descender * height / (face->ascender - face->descender);
+        FT_Outline_Translate(&face->glyph->outline, kMargin * 64, (kMargin + descent) * 64);
+        if (FT_Outline_Get_Bitmap(library, &face->glyph->outline, &bitmap) != 0) {
             return false;
         }
         for (int y = 0; y < canvasRows; y++) {
@@ -472,9 +472,9 @@ class FreeTypeFace {
     }
 
   private:
-    FT_Library library_ = nullptr;
-    FT_Face face_       = nullptr;
-    bool ok_            = false;
+    FT_Library library = nullptr;
+    FT_Face face       = nullptr;
+    bool ok            = false;
 };
 
 TEST(GeneratedGlyphs, EqualFreeTypesDrawingOfTheFontAtItsSize)

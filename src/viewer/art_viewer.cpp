@@ -256,6 +256,7 @@ void ViewFile()
         ConsoleTextBackground(0);
         AnsiMaxRow = 0;
         AnsiGotoXY(1, 1);
+        AnsiRearmBell();  // one bell a picture at most
         LoadPicture(file);
         TextClose(file);
 

@@ -65,10 +65,11 @@ void SwitchMode()
 }
 
 // Returns true when F2 (or '<', whose code it shares) asks for the other mode.
+// The character taken before the wait (a key typed while the picture loaded)
+// counts first, so that key is not lost.
 bool WaitStatic()
 {
-    for (;;) {
-        uint8_t c = ConsoleReadKey();
+    for (uint8_t c = run.lastKey;; c = ConsoleReadKey()) {
         if (c == kScanF2) {
             return true;
         }

@@ -17,6 +17,7 @@ constexpr int32_t kSegmentBytes = 0x10000;
 
 struct ScreenState {
     uint16_t segment = pc::kColourTextSegment;
+    bool bellRung    = false;  // a BEL has sounded since AnsiRearmBell
 };
 ScreenState screen;
 
@@ -77,6 +78,11 @@ void AnsiInit()
     AnsiParserInit();
 }
 
+void AnsiRearmBell()
+{
+    screen.bellRung = false;
+}
+
 void AnsiGotoXY(uint8_t col, int32_t row)
 {
     AnsiCol = col;
@@ -86,10 +92,13 @@ void AnsiGotoXY(uint8_t col, int32_t row)
 void AnsiPutChar(uint8_t ch)
 {
     switch (ch) {
-    case 0x07:  // BEL: a short beep on the speaker; the cursor stays.
-        ConsoleSound(kBellHz);
-        ConsoleDelay(kBellMs);
-        ConsoleNoSound();
+    case 0x07:  // BEL: a short beep on the speaker, once until re-armed; the cursor stays.
+        if (!screen.bellRung) {
+            screen.bellRung = true;
+            ConsoleSound(kBellHz);
+            ConsoleDelay(kBellMs);
+            ConsoleNoSound();
+        }
         break;
     case 0x08: AnsiBackspace(); break;
     case 0x0A:  // LF: one row down, the column stays.

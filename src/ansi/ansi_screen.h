@@ -26,6 +26,10 @@ constexpr uint16_t kAnsiRowBytes = 160;
 // parser's state to zero, as at program start.
 void AnsiInit();
 void AnsiGotoXY(uint8_t col, int32_t row);
+// BEL beeps for 75 ms the first time after this (and after AnsiInit) and is
+// silent after that: a file of bells would otherwise hold the viewer 75 ms a
+// bell, the keys typed meanwhile waiting. The viewer re-arms it per picture.
+void AnsiRearmBell();
 // The character writer: control characters act, every other byte is a glyph.
 void AnsiPutChar(uint8_t ch);
 void AnsiBackspace();

@@ -47,6 +47,11 @@ constexpr std::array<Field, 17> kFields = {
 static_assert(kFields.size() == 17);
 
 constexpr int kAbbreviation = 1;  // index into the answers
+// The answers are echoed in PipeAttr. Each run starts from the value a fresh
+// run has at the form, so a dialog's colours never reach it: the browser's
+// status line leaves 0Fh, quib-app has PipeInit's 07h.
+constexpr uint8_t kViewerAnswerAttr     = 0x0F;
+constexpr uint8_t kStandAloneAnswerAttr = 0x07;
 constexpr const char* kRule =
     "-------------------------------------------------------------------------------";
 constexpr const char* kTempName = "QUIBAPP.$$$";
@@ -155,6 +160,7 @@ void RunApplicationForm(AppVariant variant)
     UncrunchScreen(AppFormScreen, kScreenTopLeft);
     FadeIn(2, 50);
     ShowCursor();
+    PipeAttr = variant == AppVariant::Viewer ? kViewerAnswerAttr : kStandAloneAnswerAttr;
 
     for (size_t n = 0; n < kFields.size(); n++) {
         const Field& field = kFields[n];

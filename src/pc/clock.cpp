@@ -167,13 +167,18 @@ void ClockWaitForKey()
     }
 }
 
-constexpr int kSpinningPolls = 16;
+// The empty key test, counted from the last wait or key found, from which
+// each further one sleeps. Counted, not timed, so a headless run does the
+// same on every machine. A program may test the keyboard a long run of times
+// between two waits without spinning: the viewer's automatic scroll in a
+// view mode that writes and waits for nothing tests it once a step, four
+// times a row of the picture (under 2000 times for the tallest), and must
+// take no time. Beyond that it is a loop waiting for a key, and each test
+// sleeps a frame.
+constexpr int kSpinningPolls = 4096;
 
 void ClockEmptyKeyPoll()
 {
-    // A program that tests the keyboard a few times in a row between two
-    // waits is not spinning (the viewer does so between its scroll phases);
-    // only a run of tests with no wait in between is a loop to put to sleep.
     if (++g.emptyPolls < kSpinningPolls) {
         return;
     }

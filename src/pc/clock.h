@@ -20,8 +20,9 @@ void ClockAdvance();
 uint8_t ClockReadInputStatus();
 // Sleeps until the ring buffer holds a key (BIOS keyboard read).
 void ClockWaitForKey();
-// A keyboard test found the ring empty: the second empty test in a row, with
-// no other wait between, sleeps until the next frame ends or a key comes.
+// A keyboard test found the ring empty: from the 4096th empty test in a row,
+// with no other wait or key between, each sleeps until the next frame ends or
+// a key comes.
 void ClockEmptyKeyPoll();
 // A keyboard test found a key.
 void ClockKeyFound();

@@ -309,3 +309,8 @@ uint8_t ConsoleReadKey()
     }
     return r.al();
 }
+
+void ConsoleDropPendingScan()
+{
+    state.pendingScan = 0;
+}

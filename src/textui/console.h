@@ -32,3 +32,5 @@ void ConsoleSound(uint16_t hz);
 void ConsoleNoSound();
 bool ConsoleKeyPressed();
 uint8_t ConsoleReadKey();
+// Forgets the scan code an extended key's read left for the next read.
+void ConsoleDropPendingScan();

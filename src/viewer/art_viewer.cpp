@@ -65,10 +65,11 @@ void SwitchMode()
 }
 
 // Returns true when F2 (or '<', whose code it shares) asks for the other mode.
+// The character taken before the wait (a key typed while the picture loaded)
+// counts first, so that key is not lost.
 bool WaitStatic()
 {
-    for (;;) {
-        uint8_t c = ConsoleReadKey();
+    for (uint8_t c = run.lastKey;; c = ConsoleReadKey()) {
         if (c == kScanF2) {
             return true;
         }
@@ -256,6 +257,7 @@ void ViewFile()
         ConsoleTextBackground(0);
         AnsiMaxRow = 0;
         AnsiGotoXY(1, 1);
+        AnsiRearmBell();  // one bell a picture at most
         LoadPicture(file);
         TextClose(file);
 

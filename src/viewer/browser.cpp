@@ -42,6 +42,11 @@ constexpr uint16_t kKeyAltD  = 0x2000;
 constexpr uint16_t kKeyAltF  = 0x2100;
 constexpr uint16_t kKeyAltM  = 0x3200;
 
+// The help's scrolls fill with PipeAttr; it starts from what a fresh run has
+// there (the status line's last code), so the delete dialog's 1Bh or 7Bh
+// never paints the help's background.
+constexpr uint8_t kHelpFillAttr = 0x0F;
+
 struct {
     bool leave = false;
 } browse;
@@ -252,11 +257,16 @@ void DrawStatusBar()
 
 void ShowHelp()
 {
+    PipeAttr = kHelpFillAttr;
     ScrollHelpRows(true, 75, 50);
     WaitMs(35);
     UncrunchScreen(HelpScreen, kScreenBelowPage);
     ScrollHelpRows(false, 75, 24);
-    ConsoleReadKey();
+    // The whole key: an extended key's scan code left behind would end the
+    // next help as soon as it is in.
+    if (ConsoleReadKey() == 0) {
+        ConsoleReadKey();
+    }
     WaitMs(100);
     ScrollHelpRows(true, 25, 25);
     ClearVideoMemory();

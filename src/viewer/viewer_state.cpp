@@ -1,6 +1,7 @@
 #include "viewer/viewer_state.h"
 
 #include "pc/memory.h"
+#include "textui/console.h"
 
 ViewerState viewer;
 
@@ -35,4 +36,7 @@ void FlushKeyboardBuffer()
     // dropped with the rest.
     uint16_t head = pc::MemReadWord(pc::kBdaSegment, kBdaKeyboardHead);
     pc::MemWriteWord(pc::kBdaSegment, kBdaKeyboardTail, head);
+    // The rest of a key half read on the last screen (the viewer takes one
+    // character as it leaves) goes too, or the help would end on it at once.
+    ConsoleDropPendingScan();
 }

@@ -254,4 +254,34 @@ TEST_F(AnsiScreenTest, BellBeepsAndLeavesTheCursor)
     EXPECT_EQ(AnsiMaxRow, 5);
 }
 
+TEST_F(AnsiScreenTest, BellsRingOnceUntilRearmed)
+{
+    // Each ring is one 75 ms delay; a silent bell takes no time.
+    struct Case {
+        const char* name;
+        std::string first, second;  // fed before and after AnsiRearmBell
+        uint64_t firstUs, secondUs;
+    } cases[] = {
+        {      "three in a row",        "\a\a\a",     "", 75000,     0},
+        {"spread over the rows", "\a\r\nx\a\n\a",   "\a", 75000, 75000},
+        {     "none before one",              "", "\a\a",     0, 75000},
+    };
+    for (const Case& c : cases) {
+        Start(1, 1, 0x07);
+        uint64_t firstUs = 0, secondUs = 0;
+        EXPECT_EQ(Run([&] {
+                      uint64_t t0 = NowUs();
+                      Feed(c.first);
+                      firstUs = NowUs() - t0;
+                      AnsiRearmBell();
+                      Feed(c.second);
+                      secondUs = NowUs() - t0 - firstUs;
+                  }),
+                  0)
+            << c.name;
+        EXPECT_EQ(firstUs, c.firstUs) << c.name;
+        EXPECT_EQ(secondUs, c.secondUs) << c.name;
+    }
+}
+
 }  // namespace

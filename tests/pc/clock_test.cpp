@@ -171,10 +171,64 @@ TEST_F(ClockTest, RepeatedKeyTestsSleepAFrameEach)
               }),
               0);
     EXPECT_GE(NowUs(), 100000u);
-    // Seven frames pass in 100 ms: after a short run of tests the loop ran
-    // once a frame, not millions of times.
-    EXPECT_LE(polls, 16u + 8u);
+    // Seven frames pass in 100 ms: after a run of 4095 free tests the loop
+    // ran once a frame, not millions of times.
+    EXPECT_LE(polls, 4096u + 8u);
     EXPECT_EQ(pc::PcFrames(), 7u);
+}
+
+bool KeyTestFindsNothing()
+{
+    pc::Registers r;
+    r.ax = 0x0100;
+    pc::Interrupt(0x16, r);
+    return r.zero;
+}
+
+TEST_F(ClockTest, KeyTestsSleepFromTheFourThousandNinetySixthInARow)
+{
+    // Counted, never timed, so every machine sees the same. After each run
+    // something else restarts the count: a wait, or a test that finds a key.
+    struct Round {
+        uint64_t freeUs = 0;  // the first 4095 tests
+        uint64_t lastUs = 0;  // the 4096th
+        bool allEmpty   = true;
+    };
+    std::vector<Round> rounds;
+    PowerOn("wait 1000");
+    ASSERT_EQ(Run([&] {
+                  for (int round = 0; round < 3; ++round) {
+                      Round r;
+                      uint64_t start = pc::PcNowUs();
+                      for (int i = 1; i < 4096; ++i) {
+                          r.allEmpty = KeyTestFindsNothing() && r.allEmpty;
+                      }
+                      r.freeUs   = pc::PcNowUs() - start;
+                      r.allEmpty = KeyTestFindsNothing() && r.allEmpty;
+                      r.lastUs   = pc::PcNowUs() - start - r.freeUs;
+                      rounds.push_back(r);
+                      if (round == 0) {
+                          Wait(1000);
+                      } else {
+                          pc::Registers k;
+                          k.ax = 0x0500;  // store a keystroke for the next test to find
+                          k.cx = 0x1E61;
+                          pc::Interrupt(0x16, k);
+                          KeyTestFindsNothing();
+                          k.ax = 0x0000;
+                          pc::Interrupt(0x16, k);
+                      }
+                  }
+              }),
+              0);
+    ASSERT_EQ(rounds.size(), 3u);
+    for (size_t i = 0; i < rounds.size(); ++i) {
+        EXPECT_TRUE(rounds[i].allEmpty) << "round " << i;
+        EXPECT_EQ(rounds[i].freeUs, 0u) << "round " << i;
+        EXPECT_GT(rounds[i].lastUs, 0u) << "round " << i;
+        EXPECT_LE(rounds[i].lastUs, pc::kFramePeriodNs / 1000 + 1)
+            << "round " << i << ": to the frame's end";
+    }
 }
 
 }  // namespace

@@ -431,8 +431,9 @@ TEST_F(ArtViewerTest, AnotherModeShowsIn80x25AndNeverMoves)
     ExpectLeftClean("after mode 7");
 }
 
-// Keys come a little apart, as typed: the restart after F2 takes a key that
-// is already waiting, as it takes the key that stopped an automatic scroll.
+// The restart after F2 takes a key that is already waiting, as it takes the
+// key that stopped an automatic scroll; the static wait then acts on it, so
+// F2 and Esc typed at once leave in the other mode.
 TEST_F(ArtViewerTest, AFileThatCannotBeOpenedShowsABlankScreenThatWaits)
 {
     struct Case {
@@ -446,7 +447,7 @@ TEST_F(ArtViewerTest, AFileThatCannotBeOpenedShowsABlankScreenThatWaits)
         {                  "Esc",                     "key a\nwait 100\nkey Esc", 0, kViewMode80x25},
         {                "Enter",                "key Down\nwait 100\nkey Enter", 0, kViewMode80x25},
         {          "F2 then Esc",                    "key F2\nwait 100\nkey Esc", 0, kViewMode80x50},
-        {  "F2 then Esc at once",                              "key F2\nkey Esc", 3,              0},
+        {  "F2 then Esc at once",                              "key F2\nkey Esc", 0, kViewMode80x50},
     };
     for (const Case& c : cases) {
         Boot(c.script);

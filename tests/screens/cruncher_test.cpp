@@ -62,10 +62,7 @@ TEST(AnsGrid, CursorForwardStopsAtColumnEighty)
 
 TEST(AnsGrid, RejectsWhatOurArtNeverUses)
 {
-    const char* const sources[] = {"a\r\n\x1b[2J", "\x1b[38m",
-                                   "\x1b"
-                                   "a",
-                                   "\x1b[1;3"};
+    const char* const sources[] = {"a\r\n\x1b[2J", "\x1b[38m", "\033a", "\x1b[1;3"};
     for (const char* source : sources) {
         Grid grid;
         std::string error;

@@ -5,10 +5,17 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
-#include <unistd.h>
 
 namespace host::headless {
+namespace {
+
+// Thrown from the program's wait to unwind it back to Run(). It derives from
+// nothing, so that no handler for the standard exceptions can take it.
+struct ProgramStop {
+    int status;
+};
+
+}  // namespace
 
 HeadlessHost::HeadlessHost(Script script) : script_(std::move(script)) {}
 
@@ -164,44 +171,22 @@ void HeadlessHost::WaitUntil(uint64_t deadlineUs, WaitReason reason)
 
 void HeadlessHost::StopProgram(int status)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        stopStatus_     = status;
-        programStopped_ = true;
-    }
-    changed_.notify_all();
-    // Parked for good: Run() has returned and nothing will resume this thread.
-    for (;;) {
-        ::pause();
-    }
+    throw ProgramStop{status};
 }
 
 int HeadlessHost::Run(const std::function<void()>& program)
 {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        programReturned_ = false;
-        programStopped_  = false;
-    }
     running_ = true;
-    std::thread worker([this, program] {
+    try {
         program();
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            programReturned_ = true;
-        }
-        changed_.notify_all();
-    });
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [this] { return programReturned_ || programStopped_; });
+    } catch (const ProgramStop& stop) {
+        running_ = false;
+        return stop.status;
+    } catch (...) {
+        running_ = false;  // the program's own failure goes on to the caller
+        throw;
     }
     running_ = false;
-    if (programStopped_) {
-        worker.detach();
-        return stopStatus_;
-    }
-    worker.join();
     if (dumpFailed_) {
         return kExitDumpFailed;
     }

@@ -3,23 +3,22 @@
 #include "host/headless/script.h"
 #include "host/host.h"
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
-#include <mutex>
 #include <string>
 
 // The headless host: virtual time, keys and dumps from a script.
 //
-// The program runs under Run() on a thread of its own while the caller's
-// thread waits, so the two never run at once. Script commands run at the
-// program's waits (WaitUntil): at each wait, every command whose time has
+// The program runs under Run() on the calling thread. Script commands run at
+// the program's waits (WaitUntil): at each wait, every command whose time has
 // come runs in order; a `wait` or `idle` then lets virtual time jump ahead,
 // and the wait returns so the PC can show the frames passed, before the
-// commands of the new time run at the next wait. When the script is used up,
-// the program is stopped at its next wait: its thread stays parked there for
-// good (program modules hold no resources) and Run() returns 3.
+// commands of the new time run at the next wait. When the script is used up
+// (or a dump fails), the program's next wait throws a stop exception private
+// to this host, which unwinds the program back to Run(); Run() returns 3 (or
+// 4). Program code therefore lets exceptions it does not know pass through,
+// and does not wait in a destructor.
 namespace host::headless {
 
 constexpr int kExitProgramEnded = 0;
@@ -98,15 +97,8 @@ class HeadlessHost : public Host {
     uint64_t presents_ = 0;
     unsigned toneHz_   = 0;
     std::string error_;
-    bool dumpFailed_     = false;
-
-    // Hand-over between Run() and the program's thread.
-    bool running_ = false;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool programReturned_ = false;
-    bool programStopped_  = false;
-    int stopStatus_       = 0;
+    bool dumpFailed_ = false;
+    bool running_    = false;  // inside Run(): a wait may stop the program
 };
 
 }  // namespace host::headless

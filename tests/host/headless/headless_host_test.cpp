@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +49,12 @@ std::string ReadAll(const fs::path& p)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// The threads this process has now.
+long ThreadCount()
+{
+    return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator());
 }
 
 class HeadlessHostTest : public PcTest {
@@ -127,6 +135,63 @@ TEST_F(HeadlessHostTest, AProgramStoppedAtItsNextWaitAfterTheScript)
               }),
               host::headless::kExitScriptEnded);
     EXPECT_EQ(reads, 1) << "the last key typed still reached the program";
+}
+
+TEST_F(HeadlessHostTest, StoppedProgramsLeaveNoThreadBehind)
+{
+    struct Case {
+        const char* name;
+        std::string script;
+        int status;
+    };
+    const Case cases[] = {
+        {"stopped in a keyboard read",                                    "key x\n",host::headless::kExitScriptEnded                                                                                    },
+        {   "stopped in a timed wait",                                  "wait 20\n", host::headless::kExitScriptEnded},
+        {  "stopped by a failed dump", "screen " + P("no/such/folder/s.txt") + "\n",
+         host::headless::kExitDumpFailed                                                                             },
+    };
+    const long before = ThreadCount();
+    for (int round = 0; round < 3; ++round) {
+        for (const Case& c : cases) {
+            PowerOn(c.script);
+            EXPECT_EQ(Run([] {
+                          for (;;) {
+                              WaitMs(5);
+                              ReadKey();
+                          }
+                      }),
+                      c.status)
+                << c.name;
+        }
+    }
+    EXPECT_EQ(ThreadCount(), before) << "a stopped program left its thread behind";
+}
+
+TEST_F(HeadlessHostTest, StoppingUnwindsTheProgramPastItsOwnHandlers)
+{
+    struct Released {
+        bool& flag;
+        ~Released()
+        {
+            flag = true;
+        }
+    };
+    bool released = false;
+    bool caught   = false;
+    PowerOn("key x\n");
+    EXPECT_EQ(Run([&] {
+                  Released guard{released};
+                  try {
+                      for (;;) {
+                          ReadKey();
+                      }
+                  } catch (const std::exception&) {
+                      caught = true;
+                  }
+              }),
+              host::headless::kExitScriptEnded);
+    EXPECT_TRUE(released) << "the program's stack was unwound";
+    EXPECT_FALSE(caught) << "the stop is no standard exception a program would take";
 }
 
 TEST_F(HeadlessHostTest, DumpsLeftWhenTheProgramEndsStillRun)

@@ -66,6 +66,14 @@ bool PowerOn(host::Host& host, const std::string& name, std::string* laterWarnin
     return ok;
 }
 
+// What the program asked to say once the screen was given back.
+void SayLaterLines(const std::string& name)
+{
+    for (const std::string& line : pc::PcTakeLaterLines()) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), line.c_str());
+    }
+}
+
 int RunHeadless(const std::string& name, void (*programMain)())
 {
     std::string path = Env("QUIB_SCRIPT");
@@ -90,6 +98,7 @@ int RunHeadless(const std::string& name, void (*programMain)())
         return kExitUsage;
     }
     int status = host.Run(programMain);
+    SayLaterLines(name);
     if (status == host::headless::kExitDumpFailed) {
         std::fprintf(stderr, "%s: %s: %s\n", name.c_str(), path.c_str(), host.Error().c_str());
     }
@@ -135,6 +144,7 @@ int RunInteractive(const std::string& name, const std::string& wanted, void (*pr
         if (!warning.empty()) {
             std::fprintf(stderr, "%s: %s\n", name.c_str(), warning.c_str());
         }
+        SayLaterLines(name);
         return 0;  // the programs always end with status 0
     }
     std::string names;

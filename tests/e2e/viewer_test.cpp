@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -172,6 +173,45 @@ TEST(QuibviewRun, SauceTitleAndAuthorAreCut)
     ASSERT_EQ(run.status, 3) << run.stderrText;
     EXPECT_EQ(ListLine(box.ScreenLines("s.txt"), 20),
               "B.ANS             A title that runs well pastAn artist of twenty");
+}
+
+// DOS sizes are 32-bit: a SAUCE record shows at the end of any file up to
+// 4 GiB - 1; a larger file lists as a plain one. The files are sparse.
+TEST(QuibviewRun, SauceTitlesShowForFilesUpTo4GiB)
+{
+    constexpr uintmax_t kGiB = uintmax_t{1} << 30;
+    const std::string titled =
+        "BIG.ANS" + std::string(11, ' ') + "Far title" + std::string(18, ' ') + "Artist";
+    struct Case {
+        const char* name;
+        uintmax_t recordAt;  // zeros before the record
+        uintmax_t size;      // zeros after it to this size
+        std::string line;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"2 GiB - 1", 2 * kGiB - 129, 2 * kGiB - 1, titled},
+        {"2 GiB", 2 * kGiB - 128, 2 * kGiB, titled},
+        {"3 GiB", 3 * kGiB - 128, 3 * kGiB, titled},
+        {"4 GiB - 1", 4 * kGiB - 129, 4 * kGiB - 1, titled},
+        {"4 GiB", 4 * kGiB - 128, 4 * kGiB, "BIG.ANS"},
+        {"5 GiB", 5 * kGiB - 128, 5 * kGiB, "BIG.ANS"},
+        // Where a size clamped to 4 GiB - 1 would look for it.
+        {"5 GiB, a record at 4 GiB - 129", 4 * kGiB - 129, 5 * kGiB, "BIG.ANS"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Sandbox box;
+        box.WriteFile("c/quibview.cfg", kDefaultConfig);
+        std::filesystem::path big = box.DriveC() / "big.ans";
+        std::ofstream(big).close();
+        std::filesystem::resize_file(big, c.recordAt);
+        std::ofstream(big, std::ios::binary | std::ios::app) << Sauce("Far title", "Artist");
+        std::filesystem::resize_file(big, c.size);
+        e2e::Run run = box.Start("quibview", "idle\nscreen @/s.txt\n");
+        ASSERT_EQ(run.status, 3) << c.name << ": " << run.stderrText;
+        EXPECT_EQ(ListLine(box.ScreenLines("s.txt"), 20), c.line) << c.name;
+    }
 }
 
 TEST(QuibviewRun, EnterGoesIntoADirectoryAndTwoDotsComeBack)

@@ -98,7 +98,7 @@ class HeadlessHost : public Host {
     uint64_t presents_ = 0;
     unsigned toneHz_   = 0;
     std::string error_;
-    bool dumpFailed_ = false;
+    bool dumpFailed_     = false;
 
     // Hand-over between Run() and the program's thread.
     bool running_ = false;

@@ -46,7 +46,7 @@ uint16_t ByteOpen(ByteFile& f, std::string_view name)
     return 0;
 }
 
-int32_t ByteSize(ByteFile& f)
+uint32_t ByteSize(ByteFile& f)
 {
     if (!f.open) {
         Record(kDosErrInvalidHandle);
@@ -66,21 +66,17 @@ int32_t ByteSize(ByteFile& f)
         Record(error);
         return 0;
     }
-    return static_cast<int32_t>(end > 0x7FFFFFFF ? 0x7FFFFFFF : end);
+    return end;
 }
 
-uint16_t ByteSeek(ByteFile& f, int32_t position)
+uint16_t ByteSeek(ByteFile& f, uint32_t position)
 {
     if (!f.open) {
         Record(kDosErrInvalidHandle);
         return kDosErrInvalidHandle;
     }
-    if (position < 0) {
-        Record(kDosErrInvalidFunction);
-        return kDosErrInvalidFunction;
-    }
     uint32_t at    = 0;
-    uint16_t error = SeekCall(f, 0, static_cast<uint32_t>(position), at);
+    uint16_t error = SeekCall(f, 0, position, at);
     Record(error);
     return error;
 }

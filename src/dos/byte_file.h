@@ -15,7 +15,9 @@ struct ByteFile {
     bool open       = false;
 };
 uint16_t ByteOpen(ByteFile& f, std::string_view name);
-int32_t ByteSize(ByteFile& f);
-uint16_t ByteSeek(ByteFile& f, int32_t position);
+// DOS sizes and positions are 32-bit: up to 4 GiB - 1. A file past that
+// has no size (0, the seek to its end fails).
+uint32_t ByteSize(ByteFile& f);
+uint16_t ByteSeek(ByteFile& f, uint32_t position);
 uint16_t ByteRead(ByteFile& f, uint8_t* to, uint16_t count, uint16_t& got);
 void ByteClose(ByteFile& f);

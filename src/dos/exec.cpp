@@ -3,6 +3,8 @@
 #include "dos/runtime_internal.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace dos_runtime;
 
@@ -56,25 +58,80 @@ void PutBytes(uint16_t segment, uint16_t& at, std::string_view text)
     }
 }
 
+// Kept in a child's environment whatever else has to go.
+bool Essential(uint16_t segment, uint16_t offset)
+{
+    return SameName(segment, offset, "COMSPEC") || SameName(segment, offset, "PATH") ||
+           SameName(segment, offset, "HOME");
+}
+
+struct SourceEntry {
+    uint16_t offset = 0;
+    uint16_t length = 0;  // without its zero byte
+    bool kept       = true;
+};
+
+std::string EntryName(uint16_t segment, const SourceEntry& e)
+{
+    std::string name;
+    for (uint16_t i = 0; i < e.length; i++) {
+        auto c = static_cast<char>(pc::MemReadByte(segment, static_cast<uint16_t>(e.offset + i)));
+        if (c == '=') {
+            break;
+        }
+        name += c;
+    }
+    return name;
+}
+
 // A copy of the program's environment with the settings in it, in a new
-// memory block; 0 when there is no room.
-uint16_t BuildChildEnvironment(const DosEnvironmentSetting* settings, size_t count)
+// memory block; 0 when DOS has no memory for it. When the block would pass
+// the DOS limit, COMSPEC, PATH and HOME stay, then the settings, then the
+// other entries in order while they fit; the names of those left out go to
+// `leftOut`.
+uint16_t BuildChildEnvironment(const DosEnvironmentSetting* settings, size_t count,
+                               std::vector<std::string>& leftOut)
 {
     uint16_t source = EnvironmentSegment();
-    uint32_t need   = 1;
+    std::vector<SourceEntry> entries;
     for (uint16_t at = 0; at < kEnvironmentMax;) {
         uint16_t n = EntryLength(source, at);
         if (n == 0) {
             break;
         }
-        need += n + 1u;
+        if (!Replaced(source, at, settings, count)) {
+            entries.push_back({at, n, true});
+        }
         at = static_cast<uint16_t>(at + n + 1);
     }
-    for (size_t i = 0; i < count; i++) {
-        need += std::strlen(settings[i].name) + std::strlen(settings[i].value) + 2;
+    std::vector<bool> settingKept(count, true);
+    uint32_t need = 1;  // the closing zero byte
+    auto fits     = [&need](uint32_t bytes) {
+        if (need + bytes > kEnvironmentMax) {
+            return false;
+        }
+        need += bytes;
+        return true;
+    };
+    for (SourceEntry& e : entries) {
+        if (Essential(source, e.offset)) {
+            need += e.length + 1u;  // they came from a block of this size
+        }
     }
-    if (need > kEnvironmentMax) {
-        return 0;
+    for (size_t i = 0; i < count; i++) {
+        settingKept[i] = fits(static_cast<uint32_t>(std::strlen(settings[i].name) +
+                                                    std::strlen(settings[i].value) + 2));
+        if (!settingKept[i]) {
+            leftOut.emplace_back(settings[i].name);
+        }
+    }
+    for (SourceEntry& e : entries) {
+        if (!Essential(source, e.offset)) {
+            e.kept = fits(e.length + 1u);
+            if (!e.kept) {
+                leftOut.push_back(EntryName(source, e));
+            }
+        }
     }
     pc::Registers r;
     r.SetAh(0x48);
@@ -85,24 +142,21 @@ uint16_t BuildChildEnvironment(const DosEnvironmentSetting* settings, size_t cou
     }
     uint16_t block = r.ax;
     uint16_t out   = 0;
-    for (uint16_t at = 0; at < kEnvironmentMax;) {
-        uint16_t n = EntryLength(source, at);
-        if (n == 0) {
-            break;
-        }
-        if (!Replaced(source, at, settings, count)) {
-            for (uint16_t i = 0; i <= n; i++) {
+    for (const SourceEntry& e : entries) {
+        if (e.kept) {
+            for (uint16_t i = 0; i <= e.length; i++) {
                 pc::MemWriteByte(block, out++,
-                                 pc::MemReadByte(source, static_cast<uint16_t>(at + i)));
+                                 pc::MemReadByte(source, static_cast<uint16_t>(e.offset + i)));
             }
         }
-        at = static_cast<uint16_t>(at + n + 1);
     }
     for (size_t i = 0; i < count; i++) {
-        PutBytes(block, out, settings[i].name);
-        PutBytes(block, out, "=");
-        PutBytes(block, out, settings[i].value);
-        pc::MemWriteByte(block, out++, 0);
+        if (settingKept[i]) {
+            PutBytes(block, out, settings[i].name);
+            PutBytes(block, out, "=");
+            PutBytes(block, out, settings[i].value);
+            pc::MemWriteByte(block, out++, 0);
+        }
     }
     pc::MemWriteByte(block, out, 0);
     return block;
@@ -132,12 +186,15 @@ ShortString<255> DosGetEnv(std::string_view name)
 
 uint16_t DosExec(std::string_view path, std::string_view tail)
 {
-    return DosExecWithEnvironment(path, tail, nullptr, 0);
+    std::vector<std::string> leftOut;
+    return DosExecWithEnvironment(path, tail, nullptr, 0, leftOut);
 }
 
 uint16_t DosExecWithEnvironment(std::string_view path, std::string_view tail,
-                                const DosEnvironmentSetting* settings, size_t count)
+                                const DosEnvironmentSetting* settings, size_t count,
+                                std::vector<std::string>& leftOut)
 {
+    leftOut.clear();
     EnsureReady();
     path = path.substr(0, path.size() < kPathMax ? path.size() : kPathMax);
     tail = tail.substr(0, tail.size() < kTailMax ? tail.size() : kTailMax);
@@ -148,7 +205,7 @@ uint16_t DosExecWithEnvironment(std::string_view path, std::string_view tail,
     pc::MemWriteByte(rt.tail.segment, static_cast<uint16_t>(rt.tail.offset + 1 + tail.size()), kCr);
     uint16_t environment = 0;
     if (count > 0) {
-        environment = BuildChildEnvironment(settings, count);
+        environment = BuildChildEnvironment(settings, count, leftOut);
         if (environment == 0) {
             return 8;  // not enough memory
         }

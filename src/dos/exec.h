@@ -7,22 +7,36 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 ShortString<255> DosGetEnv(std::string_view name);  // case-insensitive; empty when absent
 // Runs `path` with the command tail as a child and waits; 0 or the DOS error.
 uint16_t DosExec(std::string_view path, std::string_view tail);
 // The same with the program's environment plus (or with replaced) settings.
+// What does not fit in a DOS environment (32 KiB) is left out, never
+// COMSPEC, PATH or HOME, the settings before any other entry; `leftOut`
+// gets the names of the entries left out, in order.
 struct DosEnvironmentSetting {
     const char* name;
     const char* value;
 };
 uint16_t DosExecWithEnvironment(std::string_view path, std::string_view tail,
-                                const DosEnvironmentSetting* settings, size_t count);
+                                const DosEnvironmentSetting* settings, size_t count,
+                                std::vector<std::string>& leftOut);
+template <size_t N>
+uint16_t DosExecWithEnvironment(std::string_view path, std::string_view tail,
+                                const DosEnvironmentSetting (&settings)[N],
+                                std::vector<std::string>& leftOut)
+{
+    return DosExecWithEnvironment(path, tail, settings, N, leftOut);
+}
 template <size_t N>
 uint16_t DosExecWithEnvironment(std::string_view path, std::string_view tail,
                                 const DosEnvironmentSetting (&settings)[N])
 {
-    return DosExecWithEnvironment(path, tail, settings, N);
+    std::vector<std::string> leftOut;
+    return DosExecWithEnvironment(path, tail, settings, N, leftOut);
 }
 void DosSwapVectors();

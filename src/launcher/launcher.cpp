@@ -5,21 +5,17 @@
 #include "launcher/display_hosts.h"
 #include "pc/machine.h"
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
 namespace {
 
-constexpr int kExitUsage                  = 2;
-constexpr std::streamsize kMaxScriptBytes = 16 << 20;
+constexpr int kExitUsage = 2;
 
 std::string ProgramName(int argc, char** argv)
 {
@@ -57,7 +53,7 @@ bool PowerOn(host::Host& host, const std::string& name, std::string* laterWarnin
     options.homeFolder  = Env("HOME");
     std::string error;
     std::string warning;
-    bool ok = pc::PcPowerOn(host, options, error, warning);
+    bool ok          = pc::PcPowerOn(host, options, error, warning);
     std::string said = warning;
     if (!ok) {
         said += (said.empty() ? "" : "\n" + name + ": ") + error;
@@ -70,23 +66,12 @@ bool PowerOn(host::Host& host, const std::string& name, std::string* laterWarnin
     return ok;
 }
 
-bool ReadScript(const std::string& path, std::string& text, std::string& error)
+// What the program asked to say once the screen was given back.
+void SayLaterLines(const std::string& name)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = std::strerror(errno);
-        return false;
+    for (const std::string& line : pc::PcTakeLaterLines()) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), line.c_str());
     }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "read error";
-        return false;
-    }
-    if (static_cast<std::streamsize>(text.size()) > kMaxScriptBytes) {
-        error = "larger than 16 MiB";
-        return false;
-    }
-    return true;
 }
 
 int RunHeadless(const std::string& name, void (*programMain)())
@@ -98,7 +83,7 @@ int RunHeadless(const std::string& name, void (*programMain)())
     }
     std::string text;
     std::string error;
-    if (!ReadScript(path, text, error)) {
+    if (!host::headless::ReadScriptFile(path, text, error)) {
         std::fprintf(stderr, "%s: cannot read script %s: %s\n", name.c_str(), path.c_str(),
                      error.c_str());
         return kExitUsage;
@@ -113,6 +98,7 @@ int RunHeadless(const std::string& name, void (*programMain)())
         return kExitUsage;
     }
     int status = host.Run(programMain);
+    SayLaterLines(name);
     if (status == host::headless::kExitDumpFailed) {
         std::fprintf(stderr, "%s: %s: %s\n", name.c_str(), path.c_str(), host.Error().c_str());
     }
@@ -158,6 +144,7 @@ int RunInteractive(const std::string& name, const std::string& wanted, void (*pr
         if (!warning.empty()) {
             std::fprintf(stderr, "%s: %s\n", name.c_str(), warning.c_str());
         }
+        SayLaterLines(name);
         return 0;  // the programs always end with status 0
     }
     std::string names;

@@ -287,7 +287,8 @@ uint16_t DosSeekFile(uint16_t handle, uint8_t origin, uint32_t offset, uint32_t&
     } else {
         return kDosErrInvalidFunction;
     }
-    if (target < 0 || lseek(f->fd, target, SEEK_SET) < 0) {
+    // A position DOS cannot report (past 4 GiB - 1) is refused, not clamped.
+    if (target < 0 || target > off_t{0xFFFFFFFF} || lseek(f->fd, target, SEEK_SET) < 0) {
         return kDosErrInvalidFunction;
     }
     position = static_cast<uint32_t>(std::min<off_t>(target, 0xFFFFFFFF));

@@ -88,13 +88,26 @@ std::vector<uint8_t> DosBuildEnvironment(const std::vector<std::string>& hostEnv
         entries.insert(entries.begin(),
                        "COMSPEC=" + std::string(shell.empty() ? "/bin/sh" : shell));
     }
-    std::vector<uint8_t> block;
-    for (const std::string& e : entries) {
-        if (block.size() + e.size() + 2 > kEnvironmentMaxBytes) {
-            continue;  // too big for a DOS environment; the rest may still fit
+    // COMSPEC, PATH and HOME have room first, wherever the host has them;
+    // then the rest in order while they fit.
+    std::vector<bool> kept(entries.size(), false);
+    size_t size = 1;  // the closing zero byte
+    for (int essential = 1; essential >= 0; essential--) {
+        for (size_t i = 0; i < entries.size(); i++) {
+            const std::string& e = entries[i];
+            bool isEssential     = NameIs(e, "COMSPEC") || NameIs(e, "PATH") || NameIs(e, "HOME");
+            if (isEssential == (essential == 1) && size + e.size() + 1 <= kEnvironmentMaxBytes) {
+                kept[i] = true;
+                size += e.size() + 1;
+            }
         }
-        block.insert(block.end(), e.begin(), e.end());
-        block.push_back(0);
+    }
+    std::vector<uint8_t> block;
+    for (size_t i = 0; i < entries.size(); i++) {
+        if (kept[i]) {
+            block.insert(block.end(), entries[i].begin(), entries[i].end());
+            block.push_back(0);
+        }
     }
     block.push_back(0);
     return block;

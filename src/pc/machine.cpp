@@ -11,6 +11,7 @@
 
 #include <cstring>
 #include <utility>
+#include <vector>
 
 #if __has_include("pc/dos_kernel.h")
 #include "pc/dos_kernel.h"
@@ -54,7 +55,11 @@ struct MachineState {
     host::Display display{};
     host::Host* host = nullptr;
     MultiplexAnswer multiplex;
+    std::vector<std::string> laterLines;
 };
+
+// More would only repeat themselves.
+constexpr size_t kMaxLaterLines = 8;
 
 MachineState g;
 NoHost noHost;
@@ -77,6 +82,7 @@ bool PcPowerOn(host::Host& host, const PowerOnOptions& options, std::string& err
     g.display   = host::Display{};
     g.host      = &host;
     g.multiplex = nullptr;
+    g.laterLines.clear();
     MemPowerOn();
     g.display.textMemory = MemColourText();
     g.display.biosData   = MemBiosData();
@@ -116,6 +122,23 @@ void PcPowerOff()
 bool PcPoweredOn()
 {
     return g.host != nullptr;
+}
+
+void PcSayLater(const std::string& line)
+{
+    for (const std::string& said : g.laterLines) {
+        if (said == line) {
+            return;
+        }
+    }
+    if (g.laterLines.size() < kMaxLaterLines) {
+        g.laterLines.push_back(line);
+    }
+}
+
+std::vector<std::string> PcTakeLaterLines()
+{
+    return std::exchange(g.laterLines, {});
 }
 
 host::Host& PcHost()

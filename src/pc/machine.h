@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -34,6 +35,11 @@ bool PcPowerOn(host::Host& host, const PowerOnOptions& options, std::string& err
 // Power-on may run again at any time (each test starts a fresh machine).
 void PcPowerOff();
 host::Host& PcHost();
+// A one-line message for the user that waits until the host has given the
+// screen back (the launcher prints it on stderr then); a line already
+// waiting is not kept twice.
+void PcSayLater(const std::string& line);
+std::vector<std::string> PcTakeLaterLines();
 
 // The one clock, in microseconds, as the host keeps it.
 uint64_t PcNowUs();

@@ -8,6 +8,8 @@
 #include "textui/short_string.h"
 #include "viewer/viewer_state.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint8_t kKeyEnter = 13;
@@ -20,14 +22,17 @@ constexpr uint8_t kScanPgUp = 73;
 constexpr uint8_t kScanDown = 80;
 constexpr uint8_t kScanPgDn = 81;
 
-constexpr uint8_t kFormFeed        = 12;
-constexpr uint8_t kChunkSpace      = 32;
-constexpr uint8_t kChunkColourEnd  = 'm';  // the last byte of a colour sequence
-constexpr uint16_t kRowLimit       = 205;
-constexpr uint16_t kScreenRows     = 25;
-constexpr int32_t kScanLinesPerRow = 16;
-constexpr uint8_t kRetraceBit      = 0x08;  // input status 1, bit 3
-constexpr int32_t kAutoStep        = 8;     // scan lines a frame, half a row in 80x25
+constexpr uint8_t kFormFeed       = 12;
+constexpr uint8_t kChunkSpace     = 32;
+constexpr uint8_t kChunkColourEnd = 'm';  // the last byte of a colour sequence
+constexpr uint16_t kRowLimit      = 205;
+// The rows the 64 KiB text segment holds in full: a cursor moved further
+// (TAB, cursor commands) reaches rows whose cells are dropped.
+constexpr uint16_t kTextSegmentRows = 0x10000 / kAnsiRowBytes;
+constexpr uint16_t kScreenRows      = 25;
+constexpr int32_t kScanLinesPerRow  = 16;
+constexpr uint8_t kRetraceBit       = 0x08;  // input status 1, bit 3
+constexpr int32_t kAutoStep         = 8;     // scan lines a frame, half a row in 80x25
 
 struct ViewerRun {
     int8_t speed         = 0;
@@ -103,7 +108,7 @@ bool RunScrollLoop()
         }
         run.speed = ScrollSpeedAfterKey(run.speed, run.extendedKey);
         ScrollMotion motion{viewer.scrollPosition, run.speed, run.frameCounter};
-        motion                = ScrollStep(motion, AnsiMaxRow, viewer.bouncy != 0);
+        motion                = ScrollStep(motion, ScrollHeight(AnsiMaxRow), viewer.bouncy != 0);
         viewer.scrollPosition = motion.position;
         run.speed             = motion.speed;
         run.frameCounter      = motion.frameCounter;
@@ -140,6 +145,11 @@ int8_t ScrollSpeedAfterKey(int8_t speed, uint8_t extendedKey)
 int32_t ScrollLimit(uint16_t highestRow)
 {
     return (int32_t{highestRow} - kScreenRows) * kScanLinesPerRow;
+}
+
+uint16_t ScrollHeight(uint16_t highestRow)
+{
+    return std::min(highestRow, kTextSegmentRows);
 }
 
 int8_t BounceSpeed(int8_t speed, bool bouncy)
@@ -192,10 +202,10 @@ void SetScrollPosition(uint16_t p)
 
 void AutoScrollDown()
 {
-    if (AnsiMaxRow <= kScreenRows || ConsoleKeyPressed()) {
+    if (ScrollHeight(AnsiMaxRow) <= kScreenRows || ConsoleKeyPressed()) {
         return;
     }
-    int32_t n = (int32_t{AnsiMaxRow} - kScreenRows) * 2;
+    int32_t n = (int32_t{ScrollHeight(AnsiMaxRow)} - kScreenRows) * 2;
     for (int32_t i = 1; i <= n; ++i) {
         if (ConsoleKeyPressed()) {
             viewer.scrollPosition = i * kAutoStep;
@@ -207,10 +217,10 @@ void AutoScrollDown()
 
 void AutoScrollUp()
 {
-    if (AnsiMaxRow <= kScreenRows || ConsoleKeyPressed()) {
+    if (ScrollHeight(AnsiMaxRow) <= kScreenRows || ConsoleKeyPressed()) {
         return;
     }
-    int32_t n = (int32_t{AnsiMaxRow} - kScreenRows) * 2;
+    int32_t n = (int32_t{ScrollHeight(AnsiMaxRow)} - kScreenRows) * 2;
     for (int32_t i = n; i >= 0; --i) {
         if (ConsoleKeyPressed()) {
             viewer.scrollPosition = i * kAutoStep;
@@ -222,20 +232,26 @@ void AutoScrollUp()
 
 void LoadPicture(TextFile& file)
 {
-    while (!TextEof(file) && AnsiMaxRow < kRowLimit) {
+    // Bytes taken from the file, the CR LF of a line end counted as two so
+    // that the count never falls short of what was read.
+    uint32_t taken = 0;
+    while (!TextEof(file) && AnsiMaxRow < kRowLimit && taken < kPictureByteLimit) {
         ShortString<255> chunk;
         uint8_t c = 0;
         do {
             c = TextReadByte(file);
+            ++taken;
             if (c != kFormFeed) {
                 chunk.Append(c);  // bytes beyond the 255th are dropped
             }
-        } while (!TextEoln(file) && c != kChunkSpace && c != kChunkColourEnd);
+        } while (!TextEoln(file) && c != kChunkSpace && c != kChunkColourEnd &&
+                 taken < kPictureByteLimit);
         AnsiWrite(chunk);
         // The viewer's own row step at a line end; the highest row follows
         // only when the interpreter next writes.
         if (TextEoln(file) && !TextEof(file)) {
             TextSkipLineEnd(file);
+            taken += 2;
             ++AnsiRow;
             AnsiCol = 1;
         }
@@ -272,7 +288,7 @@ void ViewFile()
         // extended key only its leading 0.
         run.lastKey = ConsoleKeyPressed() ? ConsoleReadKey() : 0;
 
-        bool otherMode = AnsiMaxRow <= kScreenRows ? WaitStatic() : RunScrollLoop();
+        bool otherMode = ScrollHeight(AnsiMaxRow) <= kScreenRows ? WaitStatic() : RunScrollLoop();
         if (!otherMode) {
             break;
         }

@@ -11,8 +11,11 @@
 // Shows the picture until Esc or Enter; F2 reloads it in the other mode.
 // Leaves in 80x25 with the display start at 0 and text memory cleared.
 void ViewFile();
+// Bytes a picture is read to at most: far beyond the 205 rows of any
+// picture, short enough that an endless file shows at once.
+constexpr uint32_t kPictureByteLimit = uint32_t{4} << 20;
 // Feeds the open file to the interpreter in chunks, stopping at the first
-// Ctrl-Z or once row 205 has been reached.
+// Ctrl-Z, once row 205 has been reached, or after kPictureByteLimit bytes.
 void LoadPicture(TextFile& file);
 // Programs the display start for position `p` (scan lines, 16 a text row)
 // and waits for one vertical retrace; only in view modes 1 and 2.
@@ -35,6 +38,9 @@ struct ScrollMotion {
 
 // The speed after the extended key of this frame (0 for none).
 int8_t ScrollSpeedAfterKey(int8_t speed, uint8_t extendedKey);
+// The rows scrolled over after loading: the highest row reached, but no
+// more than text memory holds (a TAB or cursor command moves further).
+uint16_t ScrollHeight(uint16_t highestRow);
 // The last position of a picture `highestRow` rows high.
 int32_t ScrollLimit(uint16_t highestRow);
 // The speed at either end: reversed and halved (toward zero) when bouncy.

@@ -120,7 +120,7 @@ void ProbeSauce(FileEntry& e)
         DosLastResult();
         return;
     }
-    int32_t size = ByteSize(f);
+    uint32_t size = ByteSize(f);
     if (size > 128 && ByteSeek(f, size - 128) == 0) {
         uint16_t got = 0;
         if (ByteRead(f, e.sauce.data(), 128, got) == 0 && got == 128 &&

@@ -2,7 +2,9 @@
 // listing, moving, directories, dialogs, help and shutdown.
 #include "program_run.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -173,6 +175,45 @@ TEST(QuibviewRun, SauceTitleAndAuthorAreCut)
               "B.ANS             A title that runs well pastAn artist of twenty");
 }
 
+// DOS sizes are 32-bit: a SAUCE record shows at the end of any file up to
+// 4 GiB - 1; a larger file lists as a plain one. The files are sparse.
+TEST(QuibviewRun, SauceTitlesShowForFilesUpTo4GiB)
+{
+    constexpr uintmax_t kGiB = uintmax_t{1} << 30;
+    const std::string titled =
+        "BIG.ANS" + std::string(11, ' ') + "Far title" + std::string(18, ' ') + "Artist";
+    struct Case {
+        const char* name;
+        uintmax_t recordAt;  // zeros before the record
+        uintmax_t size;      // zeros after it to this size
+        std::string line;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"2 GiB - 1", 2 * kGiB - 129, 2 * kGiB - 1, titled},
+        {"2 GiB", 2 * kGiB - 128, 2 * kGiB, titled},
+        {"3 GiB", 3 * kGiB - 128, 3 * kGiB, titled},
+        {"4 GiB - 1", 4 * kGiB - 129, 4 * kGiB - 1, titled},
+        {"4 GiB", 4 * kGiB - 128, 4 * kGiB, "BIG.ANS"},
+        {"5 GiB", 5 * kGiB - 128, 5 * kGiB, "BIG.ANS"},
+        // Where a size clamped to 4 GiB - 1 would look for it.
+        {"5 GiB, a record at 4 GiB - 129", 4 * kGiB - 129, 5 * kGiB, "BIG.ANS"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        Sandbox box;
+        box.WriteFile("c/quibview.cfg", kDefaultConfig);
+        std::filesystem::path big = box.DriveC() / "big.ans";
+        std::ofstream(big).close();
+        std::filesystem::resize_file(big, c.recordAt);
+        std::ofstream(big, std::ios::binary | std::ios::app) << Sauce("Far title", "Artist");
+        std::filesystem::resize_file(big, c.size);
+        e2e::Run run = box.Start("quibview", "idle\nscreen @/s.txt\n");
+        ASSERT_EQ(run.status, 3) << c.name << ": " << run.stderrText;
+        EXPECT_EQ(ListLine(box.ScreenLines("s.txt"), 20), c.line) << c.name;
+    }
+}
+
 TEST(QuibviewRun, EnterGoesIntoADirectoryAndTwoDotsComeBack)
 {
     Sandbox box;
@@ -297,6 +338,45 @@ TEST(QuibviewRun, F5RunsTheShellWhereTheBrowserIsWithTheQuibviewPrompt)
     EXPECT_NE(run.stdoutText.find("PS1=quibview v1.0 shell"), std::string::npos) << run.stdoutText;
     // Back in the browser, whose list was not rebuilt.
     EXPECT_EQ(ListLine(box.ScreenLines("back.txt"), 20), "..                dir");
+}
+
+// A host environment that fills the 32 KiB DOS block leaves no room for the
+// prompt: the shell starts all the same, without what did not fit, and the
+// program says so once it has given the screen back.
+TEST(QuibviewRun, F5StartsTheShellWhenTheEnvironmentIsFull)
+{
+    Sandbox box;
+    box.WriteFile("c/quibview.cfg", kDefaultConfig);
+    box.WriteFile("shell.sh", "#!/bin/sh\necho \"args:$#\"\nenv\n");
+    std::filesystem::permissions(box.Root() / "shell.sh", std::filesystem::perms::owner_all);
+    // Small entries fill the block to within one of them, before COMSPEC.
+    std::vector<std::string> env;
+    for (int i = 0; i < 1000; i++) {
+        env.push_back("QUIB_FILL_" + std::to_string(1000 + i) + "=" + std::string(26, 'x'));
+    }
+    env.push_back("COMSPEC=" + (box.Root() / "shell.sh").string());
+    env.push_back("HOME=" + box.Root().string());
+    e2e::Run run = box.Start("quibview", "idle\nkey F5\nidle\nscreen @/back.txt\n", "", "", env);
+    ASSERT_EQ(run.status, 3) << run.stderrText;
+    EXPECT_NE(run.stdoutText.find("args:0\n"), std::string::npos) << "the shell ran";
+    const char* const kept[] = {"\nCOMSPEC=",
+                                "\nPATH=",
+                                "\nHOME=",
+                                "\nPROMPT=quibview v1.0 shell",
+                                "\nPS1=quibview v1.0 shell",
+                                "\nQUIB_FILL_1000="};
+    for (const char* k : kept) {
+        EXPECT_NE(run.stdoutText.find(k), std::string::npos) << k;
+    }
+    EXPECT_EQ(run.stdoutText.find("QUIB_FILL_1999="), std::string::npos) << "the last did not fit";
+    EXPECT_EQ(std::count(run.stderrText.begin(), run.stderrText.end(), '\n'), 1) << run.stderrText;
+    EXPECT_NE(run.stderrText.find("quibview: the DOS environment (32 KiB) was full: the shell "
+                                  "started without QUIB_FILL_"),
+              std::string::npos)
+        << run.stderrText;
+    std::vector<std::string> back = box.ScreenLines("back.txt");
+    ASSERT_EQ(back.size(), 25u);
+    EXPECT_EQ(back[24].substr(0, 8), "f1: help") << "back in the browser";
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "ansi/ansi_parser.h"
+#include "pc/interrupts.h"
 #include "viewer_fixture.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -196,6 +198,58 @@ TEST_F(LoadPictureTest, RandomBytesLoadWithinBounds)
         pastTheSegment += heights[i] > 410 ? 1 : 0;
     }
     EXPECT_GT(pastTheSegment, 0) << "the inputs should reach beyond row 410 too";
+}
+
+// An endless file is read only to the byte limit: the DOS file position
+// after loading counts what the loader took, at most one 128-byte buffer
+// more. The large files are sparse, so they cost no disk.
+TEST_F(LoadPictureTest, AnEndlessFileIsReadOnlyToTheByteLimit)
+{
+    constexpr uintmax_t kTwoGiB = uintmax_t{2} << 30;
+    std::string homing;
+    while (homing.size() < kPictureByteLimit + kPictureByteLimit / 2) {
+        homing += "\x1b[HAB CD\r\n";
+    }
+    struct Limited {
+        const char* name;
+        std::string start;  // the file's first bytes, then zeros to `size`
+        uintmax_t size;
+        std::string row1;
+        uint16_t maxRow;
+    };
+    const Limited cases[] = {
+        {         "2 GiB of zeros, one endless line",       "",       kTwoGiB,      "", 4},
+        {              "a line, then 2 GiB of zeros", "AB\r\n",       kTwoGiB,    "AB", 5},
+        {"6 MiB of short lines that home the cursor",   homing, homing.size(), "AB CD", 1},
+    };
+    for (const Limited& c : cases) {
+        Boot();
+        WriteFile("PIC.ANS", c.start);
+        std::filesystem::resize_file(folder + "/PIC.ANS", c.size);
+        uint32_t position = 0;
+        ASSERT_EQ(Run([&] {
+                      StartModules();
+                      ClearVideoMemory();
+                      TextFile file;
+                      TextReset(file, "PIC.ANS");
+                      AnsiMaxRow = 0;
+                      AnsiGotoXY(1, 1);
+                      LoadPicture(file);
+                      pc::Registers r;
+                      r.SetAh(0x42);
+                      r.SetAl(1);  // from the current position
+                      r.bx = file.handle;
+                      pc::Interrupt(0x21, r);
+                      position = uint32_t{r.dx} << 16 | r.ax;
+                      TextClose(file);
+                  }),
+                  0)
+            << c.name;
+        EXPECT_LE(position, kPictureByteLimit + 128) << c.name;
+        EXPECT_GE(position, kPictureByteLimit - 16) << c.name;
+        EXPECT_EQ(AnsiMaxRow, c.maxRow) << c.name;
+        EXPECT_EQ(RowText(1), c.row1) << c.name;
+    }
 }
 
 }  // namespace

@@ -546,4 +546,39 @@ TEST_F(ArtViewerTest, SetScrollPositionProgramsTheDisplayStart)
     }
 }
 
+// A TAB or the line end after one moves the cursor without a highest row; the
+// next character then counts a row far below what text memory holds. The
+// automatic scroll goes down to the last row text memory holds (409) and
+// no further; an ordinary picture to its own last row.
+TEST_F(ArtViewerTest, TheScrollEndsWhereTextMemoryEnds)
+{
+    std::string tabLines;
+    for (int r = 1; r <= 500; ++r) {
+        tabLines += "\t\r\n";  // no glyph: only the cursor moves
+    }
+    std::string wideTabs;
+    for (int r = 1; r <= 20; ++r) {
+        wideTabs += std::string(255, '\t') + "\r\n";  // 23 rows down in each chunk
+    }
+    struct Case {
+        const char* name;
+        std::string file;
+        int limit;
+    };
+    const Case cases[] = {
+        {  "500 lines of a TAB, then a glyph",   tabLines + "X", (409 - 25) * 16},
+        {"20 lines of 255 TABs, then a glyph",   wideTabs + "X", (409 - 25) * 16},
+        {    "an ordinary picture of 60 rows", NumberedRows(60),  (60 - 25) * 16},
+    };
+    for (const Case& c : cases) {
+        Boot("wait 40000\nkey Esc");
+        WriteFile("PIC.ANS", c.file);
+        ASSERT_EQ(View("PIC.ANS", kViewMode80x25, true, false), 0) << c.name;
+        std::vector<int> p = Positions();
+        ASSERT_FALSE(p.empty()) << c.name;
+        EXPECT_EQ(*std::max_element(p.begin(), p.end()), c.limit) << c.name;
+        EXPECT_EQ(p.back(), 0) << c.name << ": back at the top";
+    }
+}
+
 }  // namespace

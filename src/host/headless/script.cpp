@@ -3,12 +3,29 @@
 #include "host/headless/key_names.h"
 #include "host/headless/text_codec.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace host::headless {
 namespace {
 
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
+}
+
+// An argument in a message, cut to a readable length on a character
+// boundary.
+std::string Quoted(std::string_view arg)
+{
+    constexpr size_t kShown = 40;
+    size_t keep             = Utf8Prefix(arg, kShown);
+    std::string out         = "\"" + std::string(arg.substr(0, keep));
+    return out + (keep < arg.size() ? "...\"" : "\"");
 }
 
 std::string_view TrimRight(std::string_view s)
@@ -44,7 +61,7 @@ bool ParseKey(std::string_view arg, Command& cmd, std::string& reason)
         return false;
     }
     if (chars.size() != 1) {
-        reason = "unknown key \"" + std::string(arg) + "\"";
+        reason = "unknown key " + Quoted(arg);
         return false;
     }
     cmd.keys.push_back(CharToKeyCode(chars[0]));
@@ -60,7 +77,7 @@ bool ParseWait(std::string_view arg, Command& cmd, std::string& reason)
     uint64_t ms = 0;
     for (char c : arg) {
         if (c < '0' || c > '9') {
-            reason = "wait needs a number of milliseconds, not \"" + std::string(arg) + "\"";
+            reason = "wait needs a number of milliseconds, not " + Quoted(arg);
             return false;
         }
         ms = ms * 10 + static_cast<uint64_t>(c - '0');
@@ -89,9 +106,10 @@ bool ParseLine(std::string_view line, const std::string& baseDir, Command& cmd, 
     if (line.empty() || line.front() == '#') {
         return true;
     }
-    size_t space          = line.find(' ');
+    size_t space          = line.find_first_of(" \t");
     std::string_view word = line.substr(0, space);
-    // The argument is everything after the one blank that ends the command.
+    // The argument is everything after the one blank or TAB that ends the
+    // command.
     std::string_view arg =
         space == std::string_view::npos ? std::string_view{} : line.substr(space + 1);
     has = true;
@@ -150,7 +168,7 @@ bool ParseLine(std::string_view line, const std::string& baseDir, Command& cmd, 
             return true;
         }
     }
-    reason = "unknown command \"" + std::string(word) + "\"";
+    reason = "unknown command " + Quoted(word);
     return false;
 }
 
@@ -160,14 +178,19 @@ bool ParseScript(std::string_view text, const std::string& baseDir, Script& scri
                  std::string& error)
 {
     script.clear();
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (text.starts_with(kByteOrderMark)) {
+        text.remove_prefix(kByteOrderMark.size());
+    }
     int lineNo = 0;
     while (!text.empty()) {
         ++lineNo;
         size_t end            = text.find('\n');
         std::string_view line = text.substr(0, end);
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-        if (line.find('\0') != std::string_view::npos) {
-            error = "line " + std::to_string(lineNo) + ": a NUL byte";
+        if (line.find('\0') != std::string_view::npos ||
+            Utf8Prefix(line, line.size()) < line.size()) {
+            error = "line " + std::to_string(lineNo) + ": not text";
             script.clear();
             return false;
         }
@@ -185,6 +208,51 @@ bool ParseScript(std::string_view text, const std::string& baseDir, Script& scri
         }
     }
     return true;
+}
+
+bool ReadScriptFile(const std::string& path, std::string& text, std::string& error)
+{
+    text.clear();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : std::strerror(errno);
+        ::close(fd);
+        return false;
+    }
+    // Read as a stream whatever it is (a pipe has no size), to one byte past
+    // the limit.
+    bool ok = true;
+    char buf[65536];
+    while (text.size() <= kMaxScriptBytes) {
+        size_t want = std::min(sizeof buf, kMaxScriptBytes + 1 - text.size());
+        ssize_t n   = ::read(fd, buf, want);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            error = std::strerror(errno);
+            ok    = false;
+            break;
+        }
+        if (n == 0) {
+            break;
+        }
+        text.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    if (ok && text.size() > kMaxScriptBytes) {
+        error = "larger than 16 MiB";
+        ok    = false;
+    }
+    if (!ok) {
+        text.clear();
+    }
+    return ok;
 }
 
 }  // namespace host::headless

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -18,7 +19,10 @@
 //   png FILE      the display as the VGA shows it
 //   state FILE    the machine's state as one JSON object
 //
-// A `#` at the start of a line (after any blanks) makes it a comment.
+// A blank or a TAB ends the command word. A `#` at the start of a line
+// (after any blanks) makes it a comment. The script is UTF-8 text (a
+// leading byte-order mark is skipped); a NUL byte or a byte sequence that
+// is not UTF-8 makes its line "not text".
 namespace host::headless {
 
 enum class CommandKind { Keys, Wait, Idle, Screen, Vram, Png, State };
@@ -35,6 +39,14 @@ using Script = std::vector<Command>;
 
 // The longest `wait`: a day of virtual time.
 constexpr uint64_t kMaxWaitMs = 86400000;
+
+// The largest script read; reading stops there, so an endless stream ends.
+constexpr size_t kMaxScriptBytes = size_t{16} << 20;
+
+// Reads the script at `path` (a file, a pipe or a device) up to the limit.
+// False with a one-line reason in `error`: cannot be opened, a directory, a
+// read error, or more than kMaxScriptBytes.
+bool ReadScriptFile(const std::string& path, std::string& text, std::string& error);
 
 // Parses `text`. Relative dump paths count from `baseDir` (the folder the
 // script runs in; the program may change the working directory later).

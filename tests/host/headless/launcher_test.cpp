@@ -1,5 +1,6 @@
 // Runs the demo program through the launcher as a user would, with
 // QUIB_DISPLAY=headless and a script, and checks exit statuses and dumps.
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -7,7 +8,9 @@
 #include <spawn.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -206,6 +209,62 @@ TEST_F(LauncherTest, MissingScriptsAndDisplaysAreOneLineErrors)
         EXPECT_EQ(r.status, 2) << c.name << ": " << r.err;
         EXPECT_EQ(Lines(r.err), 1) << c.name << ": " << r.err;
     }
+}
+
+// Whatever QUIB_SCRIPT names, reading ends at 16 MiB or an error, and the
+// run ends with status 2 and one line on stderr.
+TEST_F(LauncherTest, ScriptsThatCannotBeReadAreOneLineErrors)
+{
+    fs::create_directories(Path("folder"));
+    std::ofstream(Path("big")).close();
+    fs::resize_file(Path("big"), (std::uintmax_t{16} << 20) + 1);  // sparse
+    std::ofstream(Path("nul"), std::ios::binary) << std::string("idle\nwa\0it\n", 11);
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* message;
+    };
+    const Case cases[] = {
+        {                      "a directory",         "folder",     "Is a directory"},
+        {                "an endless device",      "/dev/zero", "larger than 16 MiB"},
+        {           "a pipe that never ends",           "fifo", "larger than 16 MiB"},
+        {   "a file one byte past the limit",            "big", "larger than 16 MiB"},
+        {"a file whose bytes cannot be read", "/proc/self/mem", "Input/output error"},
+        {                       "a NUL byte",            "nul",   "line 2: not text"},
+    };
+    std::signal(SIGPIPE, SIG_IGN);  // the pipe's writer sees the reader go
+    for (const Case& c : cases) {
+        // The pipe's writer goes on until the reader closes it.
+        std::thread writer;
+        if (c.script == "fifo") {
+            writer = std::thread([this] {
+                int fd = ::open(Path("fifo").c_str(), O_WRONLY);
+                std::vector<char> zeros(65536, 'k');
+                while (fd >= 0 && ::write(fd, zeros.data(), zeros.size()) > 0) {
+                }
+                ::close(fd);
+            });
+        }
+        Result r = RunDemo({"QUIB_DISPLAY=headless", "QUIB_SCRIPT=" + c.script, "QUIB_DRIVES=C=."});
+        if (writer.joinable()) {
+            // Releases a writer still waiting to open, should the run not have read.
+            int fd = ::open(Path("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+            writer.join();
+            ::close(fd);
+        }
+        EXPECT_EQ(r.status, 2) << c.name << ": " << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
+        EXPECT_EQ(Lines(r.err), 1) << c.name << ": " << r.err;
+    }
+}
+
+// A script saved with a byte-order mark and TABs runs as written.
+TEST_F(LauncherTest, AByteOrderMarkAndTabsRun)
+{
+    Result r = RunScript("\xEF\xBB\xBFidle\nscreen\tshot.txt\n");
+    EXPECT_EQ(r.status, 3) << r.err;
+    EXPECT_TRUE(fs::exists(Path("shot.txt"))) << r.err;
 }
 
 TEST_F(LauncherTest, AFailedDumpGivesStatus4AndLeavesWhatWasThere)

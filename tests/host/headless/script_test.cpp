@@ -59,9 +59,10 @@ TEST(ScriptTest, TypeMapsUtf8ToCodePage437)
 TEST(ScriptTest, ErrorsNameTheLineAndTheReason)
 {
     struct Case {
-        const char* script;
+        std::string script;
         const char* error;
     };
+    using namespace std::string_literals;
     const Case cases[] = {
         {                     "jump",                        "line 1: unknown command \"jump\""},
         {                "idle\nkey",             "line 2: key needs a key name or a character"},
@@ -71,25 +72,85 @@ TEST(ScriptTest, ErrorsNameTheLineAndTheReason)
         {                  "wait -5", "line 1: wait needs a number of milliseconds, not \"-5\""},
         {"wait 99999999999999999999",                   "line 1: wait of more than 86400000 ms"},
         {                 "idle now",                     "line 1: idle takes nothing after it"},
-        {            "\n\ntype \xFF",                               "line 3: text is not UTF-8"},
-        {            "type \xC0\xAF",                               "line 1: text is not UTF-8"},
-        {            "type \xE2\x82",                               "line 1: text is not UTF-8"},
+        {            "\n\ntype \xFF",                                        "line 3: not text"},
+        {            "type \xC0\xAF",                                        "line 1: not text"},
+        {            "type \xE2\x82",                                        "line 1: not text"},
         {        "type \xE2\x82\xAC",                "line 1: U+20AC has no code page 437 form"},
         {                     "vram",                          "line 1: vram needs a file name"},
         {                  "state  ",                         "line 1: state needs a file name"},
-        {       "idle\nidle\nwa\0it",                                      "line 3: a NUL byte"},
+        {      "idle\nidle\nwa\0it"s,                                        "line 3: not text"},
         {                    "Key a",                         "line 1: unknown command \"Key\""},
     };
     for (const Case& c : cases) {
         Script s;
         std::string error;
-        std::string_view text(
-            c.script,
-            std::char_traits<char>::length(c.script) +
-                (std::string_view(c.error).find("NUL") != std::string_view::npos ? 3 : 0));
-        EXPECT_FALSE(ParseScript(text, "", s, error)) << c.script;
+        EXPECT_FALSE(ParseScript(c.script, "", s, error)) << c.script;
         EXPECT_EQ(error, c.error) << c.script;
         EXPECT_TRUE(s.empty()) << c.script;
+    }
+}
+
+// A script from another editor: a byte-order mark before the first line,
+// TABs between the words, stray bytes in a comment; and an argument of
+// any length is cut short in the message.
+TEST(ScriptTest, ScriptsAsEditorsWriteThem)
+{
+    struct Parsed {
+        const char* name;
+        std::string script;
+        std::vector<uint16_t> keys;
+    };
+    const Parsed parsed[] = {
+        {         "a leading byte-order mark",           "\xEF\xBB\xBFkey a",         {0x1E61}},
+        {"a byte-order mark before a comment", "\xEF\xBB\xBF# keys\nkey Esc",         {0x011B}},
+        {                   "a TAB after key",                    "key\tEsc",         {0x011B}},
+        {                   "TABs after type",                    "type\tab", {0x1E61, 0x3062}},
+        {          "TABs around the key name",              "\tkey\tEsc\t",         {0x011B}},
+    };
+    for (const Parsed& c : parsed) {
+        Script s;
+        std::string error;
+        ASSERT_TRUE(ParseScript(c.script, "", s, error)) << c.name << ": " << error;
+        ASSERT_EQ(s.size(), 1u) << c.name;
+        EXPECT_EQ(s[0].keys, c.keys) << c.name;
+    }
+    Script s;
+    std::string error;
+    ASSERT_TRUE(ParseScript("wait\t250", "", s, error)) << error;
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].waitMs, 250u);
+
+    const std::string x40(40, 'x');
+    const std::string e20 = [] {
+        std::string e;
+        for (int i = 0; i < 20; ++i) {
+            e += "\xC3\xA9";
+        }
+        return e;
+    }();
+    struct Failed {
+        const char* name;
+        std::string script;
+        std::string error;
+    };
+    const Failed failed[] = {
+        {                "a 100 KB key name",   "key " + std::string(100000,'x'),
+         "line 1: unknown key \"" + x40 + "...\""},
+        {            "a 100 KB command word",            std::string(100000,                              'x') + " 1",
+         "line 1: unknown command \"" + x40 + "...\""},
+        {                    "a 100 KB wait", "wait 1" + std::string(100000,                                     'x'),
+         "line 1: wait needs a number of milliseconds, not \"1" + x40.substr(1) + "...\""},
+        {           "cut between characters",            "key " + e20 + e20, "line 1: unknown key \"" + e20 + "...\""                                               },
+        {         "40 bytes are shown whole",                  "key " + x40,    "line 1: unknown key \"" + x40 + "\""                                               },
+        {"a byte-order mark after the start",     "idle\n\xEF\xBB\xBFkey a",
+         "line 2: unknown command \"\xEF\xBB\xBFkey\""                                               },
+        {        "a stray byte in a comment",             "idle\n# caf\xE9",                       "line 2: not text"                                               },
+        {   "a stray byte in a command word",                   "ke\xFFy a",                       "line 1: not text"                                               },
+    };
+    for (const Failed& c : failed) {
+        Script none;
+        EXPECT_FALSE(ParseScript(c.script, "", none, error)) << c.name;
+        EXPECT_EQ(error, c.error) << c.name;
     }
 }
 

@@ -98,6 +98,8 @@ bool ResolveStartPlace(const std::string& path, bool picturesToo, StartPlace& pl
         error = QuotedPath(path) + " is neither a folder nor a file";
         return false;
     }
+    // Any other file counts as a picture; a pack, a file the DOS layer opens
+    // as a directory, is to be told apart here.
     if (!ReadableFile(path, why)) {
         error = "cannot read " + QuotedPath(path) + ": " + why;
         return false;

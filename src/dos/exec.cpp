@@ -2,6 +2,7 @@
 
 #include "dos/runtime_internal.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,12 +22,19 @@ bool SameName(uint16_t segment, uint16_t offset, std::string_view name)
     return pc::MemReadByte(segment, static_cast<uint16_t>(offset + name.size())) == '=';
 }
 
-uint16_t EnvironmentSegment()
+constexpr uint16_t kPspEnvironment = 0x2C;
+constexpr uint16_t kPspTail        = 0x80;
+
+uint16_t ProgramPsp()
 {
     pc::Registers r;
     r.SetAh(0x62);
-    uint16_t psp = Call(r).bx;
-    return pc::MemReadWord(psp, 0x2C);
+    return Call(r).bx;
+}
+
+uint16_t EnvironmentSegment()
+{
+    return pc::MemReadWord(ProgramPsp(), kPspEnvironment);
 }
 
 // Length of the zero-terminated string at segment:offset, within the block.
@@ -163,6 +171,33 @@ uint16_t BuildChildEnvironment(const DosEnvironmentSetting* settings, size_t cou
 }
 
 }  // namespace
+
+ShortString<127> DosParamStr(uint8_t index)
+{
+    uint16_t psp   = ProgramPsp();
+    uint8_t length = std::min(pc::MemReadByte(psp, kPspTail), static_cast<uint8_t>(kTailMax));
+    ShortString<127> word;
+    uint8_t words = 0;
+    bool inWord   = false;
+    for (uint16_t i = 1; i <= length; i++) {
+        uint8_t c = pc::MemReadByte(psp, static_cast<uint16_t>(kPspTail + i));
+        if (c == ' ' || c == '\t' || c == 0x0D) {
+            if (inWord && words == index) {
+                break;
+            }
+            inWord = false;
+            continue;
+        }
+        if (!inWord) {
+            inWord = true;
+            words++;
+        }
+        if (words == index) {
+            word.Append(c);
+        }
+    }
+    return word;
+}
 
 ShortString<255> DosGetEnv(std::string_view name)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
-// The environment and running a child program, through the DOS run time.
+// The command line, the environment and running a child program, through
+// the DOS run time.
 
 #include "pc/memory.h"
 #include "textui/short_string.h"
@@ -11,6 +12,9 @@
 #include <string_view>
 #include <vector>
 
+// Word `index` (from 1) of the program's command tail, words split at
+// blanks and tabs; empty when there are fewer.
+ShortString<127> DosParamStr(uint8_t index);
 ShortString<255> DosGetEnv(std::string_view name);  // case-insensitive; empty when absent
 // Runs `path` with the command tail as a child and waits; 0 or the DOS error.
 uint16_t DosExec(std::string_view path, std::string_view tail);

@@ -2,6 +2,7 @@
 
 #include "host/headless/headless_host.h"
 #include "host/headless/script.h"
+#include "launcher/command_line.h"
 #include "launcher/display_hosts.h"
 #include "pc/machine.h"
 
@@ -11,7 +12,9 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -45,12 +48,14 @@ const char* Env(const char* name)
 // Powers on the PC on `host`; false after a one-line message on stderr.
 // Warnings go to `warning` when the caller shows them later (an interactive
 // host has taken the screen), else straight to stderr.
-bool PowerOn(host::Host& host, const std::string& name, std::string* laterWarning = nullptr)
+bool PowerOn(host::Host& host, const std::string& name, const StartPlace& place,
+             std::string* laterWarning = nullptr)
 {
     pc::PowerOnOptions options;
     options.drives      = Env("QUIB_DRIVES");
     options.startFolder = CurrentFolder();
     options.homeFolder  = Env("HOME");
+    options.startEntry  = place.entry;
     std::string error;
     std::string warning;
     bool ok          = pc::PcPowerOn(host, options, error, warning);
@@ -66,6 +71,29 @@ bool PowerOn(host::Host& host, const std::string& name, std::string* laterWarnin
     return ok;
 }
 
+void PrintHelp(const ProgramInfo& program)
+{
+    std::printf("usage: %s [--help | --version] [--] %s\n"
+                "%s\n"
+                "\n"
+                "keys:\n"
+                "%s\n"
+                "\n"
+                "settings of the environment:\n"
+                "  QUIB_DRIVES    the DOS drives, as \"C=/home/me/art;D=/\" (unset: C: your home\n"
+                "                 folder, or the start folder outside it, and D: /)\n"
+                "  QUIB_DISPLAY   terminal, window or headless (unset: a window when a display\n"
+                "                 is reachable, else the terminal)\n"
+                "  QUIB_SCRIPT    the key script of the headless display\n"
+                "  QUIB_CHARSET   the terminal's characters: utf8, ascii or cp437\n"
+                "  QUIB_FONT_DIR  a folder of PSF console fonts to draw with instead of the\n"
+                "                 built-in VGA glyphs\n"
+                "  QUIB_ASPECT    the window's shape: 1:1 or 4:3\n"
+                "\n"
+                "Exit status 2 is bad usage. More: man %s\n",
+                program.name, program.argument, program.about, program.keys, program.name);
+}
+
 // What the program asked to say once the screen was given back.
 void SayLaterLines(const std::string& name)
 {
@@ -74,7 +102,10 @@ void SayLaterLines(const std::string& name)
     }
 }
 
-int RunHeadless(const std::string& name, void (*programMain)())
+// `launchFolder` is the working directory the process was started in: the
+// script and the files it names count from there, wherever the program starts.
+int RunHeadless(const std::string& name, const std::string& launchFolder, const StartPlace& place,
+                void (*programMain)())
 {
     std::string path = Env("QUIB_SCRIPT");
     if (path.empty()) {
@@ -83,18 +114,19 @@ int RunHeadless(const std::string& name, void (*programMain)())
     }
     std::string text;
     std::string error;
-    if (!host::headless::ReadScriptFile(path, text, error)) {
+    std::string where = path[0] == '/' ? path : launchFolder + "/" + path;
+    if (!host::headless::ReadScriptFile(where, text, error)) {
         std::fprintf(stderr, "%s: cannot read script %s: %s\n", name.c_str(), path.c_str(),
                      error.c_str());
         return kExitUsage;
     }
     host::headless::Script script;
-    if (!host::headless::ParseScript(text, CurrentFolder(), script, error)) {
+    if (!host::headless::ParseScript(text, launchFolder, script, error)) {
         std::fprintf(stderr, "%s: %s: %s\n", name.c_str(), path.c_str(), error.c_str());
         return kExitUsage;
     }
     host::headless::HeadlessHost host(std::move(script));
-    if (!PowerOn(host, name)) {
+    if (!PowerOn(host, name, place)) {
         return kExitUsage;
     }
     int status = host.Run(programMain);
@@ -106,7 +138,8 @@ int RunHeadless(const std::string& name, void (*programMain)())
     return status;
 }
 
-int RunInteractive(const std::string& name, const std::string& wanted, void (*programMain)())
+int RunInteractive(const std::string& name, const std::string& wanted, const StartPlace& place,
+                   void (*programMain)())
 {
     auto hosts = DisplayHosts();
     if (hosts.empty()) {
@@ -131,7 +164,7 @@ int RunInteractive(const std::string& name, const std::string& wanted, void (*pr
             return kExitUsage;
         }
         std::string warning;
-        if (!PowerOn(*h, name, &warning)) {
+        if (!PowerOn(*h, name, place, &warning)) {
             h.reset();  // the terminal back first, so that the message stays
             std::fprintf(stderr, "%s: %s\n", name.c_str(), warning.c_str());
             return kExitUsage;
@@ -168,15 +201,46 @@ int RunInteractive(const std::string& name, const std::string& wanted, void (*pr
 
 }  // namespace
 
-int LaunchProgram(int argc, char** argv, void (*programMain)())
+int LaunchProgram(int argc, char** argv, const ProgramInfo& program, void (*programMain)())
 {
-    std::string name    = ProgramName(argc, argv);
+    std::string name = ProgramName(argc, argv);
+    std::vector<std::string_view> args;
+    for (int i = 1; i < argc; i++) {
+        args.emplace_back(argv[i]);
+    }
+    CommandLine line = ParseCommandLine(args);
+    switch (line.action) {
+    case CommandAction::CommandHelp: PrintHelp(program); return 0;
+    case CommandAction::CommandVersion:
+        std::printf("%s %s\n", program.name, QUIB_VERSION);
+        return 0;
+    case CommandAction::CommandBadUsage:
+        std::fprintf(stderr, "%s: %s; try %s --help\n", name.c_str(), line.error.c_str(),
+                     name.c_str());
+        return kExitUsage;
+    case CommandAction::CommandRun: break;
+    }
+    StartPlace place;
+    std::string error;
+    if (line.hasPath && !ResolveStartPlace(line.path, program.picturesToo, place, error)) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+        return kExitUsage;
+    }
+
+    // From here on the program runs as if started in PATH's folder: the
+    // drive map, DOS's start directory and a shell's folder all follow.
+    std::string launchFolder = CurrentFolder();
+    if (!EnterStartPlace(place, error)) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+        return kExitUsage;
+    }
+
     std::string display = Env("QUIB_DISPLAY");
     // A file-size limit (ulimit -f) makes a long write fail with EFBIG, which
     // DOS reports as a full disk, instead of killing the program mid-write.
     std::signal(SIGXFSZ, SIG_IGN);
     if (display == "headless") {
-        return RunHeadless(name, programMain);
+        return RunHeadless(name, launchFolder, place, programMain);
     }
-    return RunInteractive(name, display, programMain);
+    return RunInteractive(name, display, place, programMain);
 }

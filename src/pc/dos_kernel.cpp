@@ -10,6 +10,8 @@
 #include "pc/memory.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 #include <sys/statvfs.h>
 
 namespace pc {
@@ -177,6 +179,39 @@ bool PathFunction(Registers& regs)
     return true;
 }
 
+// The host folder the program was started in, its links resolved; empty
+// when it cannot be resolved.
+std::string StartFolderOf(const PowerOnOptions& options)
+{
+    char buffer[PATH_MAX];
+    const char* folder = options.startFolder.empty() ? "." : options.startFolder.c_str();
+    return realpath(folder, buffer) != nullptr ? buffer : "";
+}
+
+// The command tail for the entry the program was started with: its DOS name
+// in the start directory. Nothing when the start folder lies outside every
+// drive (DOS then starts elsewhere) or the entry has gone.
+std::string StartTail(const std::string& entry, const std::string& startFolder)
+{
+    if (entry.empty() || startFolder.empty()) {
+        return "";
+    }
+    int drive          = DosCurrentDrive();
+    std::string folder = DosHostFolder(drive, DosDriveDirectory(drive));
+    char buffer[PATH_MAX];
+    std::vector<DosEntry> entries;
+    if (realpath(folder.c_str(), buffer) == nullptr || startFolder != buffer ||
+        DosListFolder(folder, entries) != 0) {
+        return "";
+    }
+    for (const DosEntry& e : entries) {
+        if (e.hostName == entry) {
+            return " " + e.dosName;
+        }
+    }
+    return "";
+}
+
 }  // namespace
 
 bool DosKernelPowerOn(const PowerOnOptions& options, std::string& error, std::string& warning)
@@ -186,10 +221,11 @@ bool DosKernelPowerOn(const PowerOnOptions& options, std::string& error, std::st
     DosHandlesPowerOn();
     DosSearchPowerOn();
     DosArenaPowerOn();
+    std::string startFolder = options.startEntry.empty() ? "" : StartFolderOf(options);
     if (!DosPathsPowerOn(options, error, warning)) {
         return false;
     }
-    if (!DosProcessPowerOn()) {
+    if (!DosProcessPowerOn(StartTail(options.startEntry, startFolder))) {
         error = "no room for the DOS environment";
         return false;
     }

@@ -7,6 +7,7 @@
 #include "pc/dos_paths.h"
 #include "pc/machine.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -133,7 +134,7 @@ std::vector<std::string> DosSplitTail(std::string_view tail)
     return words;
 }
 
-bool DosProcessPowerOn()
+bool DosProcessPowerOn(std::string_view tail)
 {
     g = ProcessState{};
     std::vector<std::string> host;
@@ -160,8 +161,10 @@ bool DosProcessPowerOn()
     MemWriteWord(psp, 0x00, 0x20CD);  // INT 20h, the old way back to DOS
     MemWriteWord(psp, 0x02, kArenaEnd);
     MemWriteWord(psp, kPspEnvironment, envSegment);
-    MemWriteByte(psp, kPspTail, 0);
-    MemWriteByte(psp, kPspTail + 1, 0x0D);
+    uint8_t length = static_cast<uint8_t>(std::min<size_t>(tail.size(), kTailMax));
+    MemWriteByte(psp, kPspTail, length);
+    MemWrite({psp, kPspTail + 1}, tail.data(), length);
+    MemWriteByte(psp, static_cast<uint16_t>(kPspTail + 1 + length), 0x0D);
     g.psp = psp;
     return true;
 }

@@ -24,9 +24,10 @@ std::vector<uint8_t> DosBuildEnvironment(const std::vector<std::string>& hostEnv
 // and tabs; a tail of one blank means none.
 std::vector<std::string> DosSplitTail(std::string_view tail);
 
-// Builds the environment block from the host's and the PSP in the arena.
+// Builds the environment block from the host's and the PSP in the arena,
+// with `tail` (" ART.ANS", cut to 126 bytes) as its command tail.
 // False when the arena has no room (it always has at power-on).
-bool DosProcessPowerOn();
+bool DosProcessPowerOn(std::string_view tail);
 uint16_t DosPsp();
 
 // 4Bh AL=0: `program` is a DOS path, or failing that an absolute host path

@@ -17,6 +17,10 @@ struct PowerOnOptions {
     std::string drives;         // QUIB_DRIVES syntax; empty: the default map
     std::string startFolder;    // host working directory at start; empty: getcwd
     std::string homeFolder;     // empty: $HOME
+    // A host name in the start folder that the program was started with
+    // (`quibview pic.ans`): its DOS name becomes the command tail, as a user
+    // at the DOS prompt would have typed it. Empty: an empty tail.
+    std::string startEntry;
 };
 
 // Memory map: 0000h-003Fh interrupt vectors (unused), 0040h the BIOS data

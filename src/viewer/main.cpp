@@ -1,7 +1,21 @@
 #include "launcher/launcher.h"
 #include "viewer/quibview.h"
 
+namespace {
+
+constexpr ProgramInfo kQuibview = {
+    "quibview",
+    "[PATH]",
+    "Browses ANSI art and shows it scrolling. PATH is the folder to start in, or a\n"
+    "picture, selected in its folder's list; without it, the current folder.",
+    "  browser: arrows, PgUp/PgDn, Home/End move; Enter opens; F1 help; Esc quits\n"
+    "  viewer:  Up/Down push, PgUp/PgDn fast, Space stops, F2 mode, Esc/Enter back",
+    true,
+};
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    return LaunchProgram(argc, argv, QuibviewMain);
+    return LaunchProgram(argc, argv, kQuibview, QuibviewMain);
 }

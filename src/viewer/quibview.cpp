@@ -2,6 +2,7 @@
 
 #include "ansi/ansi_screen.h"
 #include "dos/dos_files.h"
+#include "dos/exec.h"
 #include "dos/runtime.h"
 #include "screens/uncrunch.h"
 #include "sysprobe/system_report.h"
@@ -14,6 +15,14 @@
 #include "viewer/config.h"
 #include "viewer/file_list.h"
 #include "viewer/viewer_state.h"
+
+namespace {
+
+// The file named on the command line (`QUIBVIEW ART.ANS`), upper case as
+// the directory search gives names.
+ShortString<127> startName;
+
+}  // namespace
 
 bool DriveExists(char letter)
 {
@@ -39,6 +48,12 @@ void InitViewer()
     viewer.lastDrive--;
     viewer.listTop   = 0;
     viewer.selection = 0;
+
+    ShortString<127> typed = DosParamStr(1);
+    startName              = "";
+    for (char c : typed.View()) {
+        startName.Append(static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c));
+    }
     if (!DosFileExists("\\quibview.cfg")) {
         if (!CreateDefaultConfig()) {
             // Nothing could be written: run with the defaults the notice
@@ -50,6 +65,17 @@ void InitViewer()
         }
     }
     ReadConfig();
+}
+
+void SelectStartEntry()
+{
+    for (int i = 0; i < viewer.entryCount; i++) {
+        if (viewer.entries[static_cast<size_t>(i)].name == startName.View()) {
+            viewer.listTop   = static_cast<int16_t>(i);
+            viewer.selection = static_cast<int16_t>(i);
+            return;
+        }
+    }
 }
 
 void RestoreStartDirectory()
@@ -82,6 +108,7 @@ void QuibviewMain()
     InitViewer();
     ShowSystemReport();
     BuildFileList();
+    SelectStartEntry();
     SavePalette();
 
     do {

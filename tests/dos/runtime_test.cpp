@@ -1,5 +1,6 @@
 #include "../pc/dos_test_tree.h"
 #include "dos/runtime.h"
+#include "pc/dos_process.h"
 
 #include <cstdlib>
 
@@ -312,6 +313,37 @@ TEST_F(RuntimeTest, EnvironmentVersionAndPrograms)
     EXPECT_EQ(env.find("QuibMixed="), std::string::npos) << "replaced, whatever its case";
     EXPECT_EQ(DosGetEnv("PS1"), "") << "the program's own environment is unchanged";
     EXPECT_EQ(DosLastResult(), 0);
+}
+
+TEST_F(RuntimeTest, ParamStrTakesTheWordsOfTheCommandTail)
+{
+    // The length byte decides where the tail ends, and at most 126 bytes
+    // count whatever it says.
+    const std::string longTail = " " + std::string(125, 'x');
+    struct Case {
+        std::string tail;  // after the length byte, without the CR
+        uint8_t length;    // the length byte, which may claim more than DOS allows
+        std::string first;
+        std::string second;
+    };
+    const Case cases[] = {
+        {             "",   0,                 "",    ""},
+        {     " ART.ANS",   8,          "ART.ANS",    ""},
+        { "\tone  two\t",  10,              "one", "two"},
+        {     " one two",   4,              "one",    ""},
+        {longTail + "yz", 255, longTail.substr(1),    ""},
+    };
+    for (const Case& c : cases) {
+        StartIn();
+        uint16_t psp = pc::DosPsp();
+        pc::MemWriteByte(psp, 0x80, c.length);
+        for (size_t i = 0; i < c.tail.size(); i++) {
+            pc::MemWriteByte(psp, static_cast<uint16_t>(0x81 + i), static_cast<uint8_t>(c.tail[i]));
+        }
+        EXPECT_EQ(DosParamStr(1), c.first) << c.tail;
+        EXPECT_EQ(DosParamStr(2), c.second) << c.tail;
+        EXPECT_EQ(DosParamStr(0), "") << c.tail;
+    }
 }
 
 }  // namespace

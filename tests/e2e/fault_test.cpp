@@ -13,15 +13,12 @@
 #include <filesystem>
 #include <future>
 #include <gtest/gtest.h>
-#include <linux/capability.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <string>
 #include <string_view>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -120,58 +117,6 @@ std::string Sauce(const std::string& title)
     record.replace(7, title.size(), title);
     return record;
 }
-
-// Root reads and writes whatever the permission bits say. Tests of folders
-// and files that cannot be read or written take that power away from the
-// programs they start (the bounding set of this test process, and so of its
-// children, loses the two override capabilities). False where that cannot
-// be done; the test is then skipped.
-bool ProgramsObeyPermissions()
-{
-    if (geteuid() != 0) {
-        return true;
-    }
-    if (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
-        prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0) {
-        return false;
-    }
-    // Nor may they come back through the inheritable set.
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct caps[2] = {};
-    if (syscall(SYS_capget, &header, caps) != 0) {
-        return false;
-    }
-    caps[0].inheritable &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    if (syscall(SYS_capset, &header, caps) != 0) {
-        return false;
-    }
-    // Proof: a child cannot read a file without read permission.
-    char pattern[] = "/tmp/quib-fault-probe-XXXXXX";
-    int fd         = mkstemp(pattern);
-    if (fd < 0) {
-        return false;
-    }
-    close(fd);
-    chmod(pattern, 0);
-    pid_t pid = fork();
-    if (pid == 0) {
-        execl("/bin/sh", "sh", "-c", "exec cat \"$0\" >/dev/null 2>&1", pattern,
-              static_cast<char*>(nullptr));
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    unlink(pattern);
-    return WIFEXITED(status) && WEXITSTATUS(status) != 0;
-}
-
-#define REQUIRE_PERMISSIONS()                                                                      \
-    do {                                                                                           \
-        if (!ProgramsObeyPermissions()) {                                                          \
-            GTEST_SKIP() << "root here keeps reading and writing past permissions (no "            \
-                            "CAP_SETPCAP to drop CAP_DAC_OVERRIDE)";                               \
-        }                                                                                          \
-    } while (0)
 
 // Reads a dump the program writes into a named pipe, to its end. The
 // program waits in the open until the test reads. False when no dump came

@@ -4,9 +4,13 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <linux/capability.h>
 #include <signal.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +21,74 @@ namespace fs = std::filesystem;
 std::filesystem::path ProgramPath(const std::string& program)
 {
     return fs::path(QUIB_BINARY_DIR) / program;
+}
+
+std::string ListLine(const std::vector<std::string>& screen, int row)
+{
+    if (screen.size() < static_cast<size_t>(row)) {
+        return "<no row>";
+    }
+    // Rows are UTF-8; the list columns hold ASCII here, but the frame
+    // before them does not, so find the columns by code points.
+    const std::string& line = screen[static_cast<size_t>(row - 1)];
+    std::u32string cps;
+    for (size_t i = 0; i < line.size();) {
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        int n           = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t cp     = n == 1 ? c : c & (0xFF >> (n + 1));
+        for (int k = 1; k < n && i + k < line.size(); k++) {
+            cp = (cp << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3F);
+        }
+        cps.push_back(cp);
+        i += n;
+    }
+    std::string out;
+    for (size_t c = 8; c < 72 && c < cps.size(); c++) {
+        out.push_back(cps[c] < 0x80 ? static_cast<char>(cps[c]) : '?');
+    }
+    while (!out.empty() && out.back() == ' ') {
+        out.pop_back();
+    }
+    return out;
+}
+
+bool ProgramsObeyPermissions()
+{
+    if (geteuid() != 0) {
+        return true;
+    }
+    if (prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) != 0 ||
+        prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) != 0) {
+        return false;
+    }
+    // Nor may they come back through the inheritable set.
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct caps[2] = {};
+    if (syscall(SYS_capget, &header, caps) != 0) {
+        return false;
+    }
+    caps[0].inheritable &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    if (syscall(SYS_capset, &header, caps) != 0) {
+        return false;
+    }
+    // Proof: a child cannot read a file without read permission.
+    char pattern[] = "/tmp/quib-e2e-probe-XXXXXX";
+    int fd         = mkstemp(pattern);
+    if (fd < 0) {
+        return false;
+    }
+    close(fd);
+    chmod(pattern, 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", "exec cat \"$0\" >/dev/null 2>&1", pattern,
+              static_cast<char*>(nullptr));
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    unlink(pattern);
+    return WIFEXITED(status) && WEXITSTATUS(status) != 0;
 }
 
 Sandbox::Sandbox()
@@ -60,7 +132,8 @@ bool Sandbox::Exists(const fs::path& relative) const
 
 Run Sandbox::Start(const std::string& program, const std::string& script,
                    const std::string& startFolder, const std::string& drives,
-                   const std::vector<std::string>& extraEnv) const
+                   const std::vector<std::string>& extraEnv,
+                   const std::vector<std::string>& args) const
 {
     // "@/" in a script names the sandbox: the program's own working folder
     // follows its DOS directory, so dumps are given absolute paths.
@@ -103,7 +176,12 @@ Run Sandbox::Start(const std::string& program, const std::string& script,
             putenv(strdup(e.c_str()));
         }
         std::string path = ProgramPath(program).string();
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv{path.data()};
+        for (const std::string& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(path.c_str(), argv.data());
         _exit(127);
     }
     close(out[1]);

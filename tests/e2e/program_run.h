@@ -35,10 +35,12 @@ class Sandbox {
     bool Exists(const std::filesystem::path& relative) const;
 
     // Runs `program` (quibview or quib-app) with the script, in which "@/"
-    // stands for Root()/ so that dumps land in the sandbox.
+    // stands for Root()/ so that dumps land in the sandbox, and with `args`
+    // on its command line.
     Run Start(const std::string& program, const std::string& script,
               const std::string& startFolder = "", const std::string& drives = "",
-              const std::vector<std::string>& extraEnv = {}) const;
+              const std::vector<std::string>& extraEnv = {},
+              const std::vector<std::string>& args     = {}) const;
 
     // Files the program writes may grow to this many bytes at most (a full
     // disk); -1 for no limit.
@@ -59,8 +61,27 @@ class Sandbox {
 
 std::filesystem::path ProgramPath(const std::string& program);
 
+// The list line of a `screen` dump's row `row` (20 to 22), columns 9 to 72,
+// trailing blanks cut.
+std::string ListLine(const std::vector<std::string>& screen, int row);
+
+// Root reads and writes whatever the permission bits say. Tests of folders
+// and files that cannot be read or written take that power away from the
+// programs they start (the bounding set of this test process, and so of its
+// children, loses the two override capabilities). False where that cannot
+// be done; the test is then skipped.
+bool ProgramsObeyPermissions();
+
 // The text of a field in a `state` dump ("cwd" gives C:\\ART with its JSON
 // escapes, "cursor.row" a number); empty when the field is missing.
 std::string StateField(const std::string& json, const std::string& path);
 
 }  // namespace e2e
+
+#define REQUIRE_PERMISSIONS()                                                                      \
+    do {                                                                                           \
+        if (!e2e::ProgramsObeyPermissions()) {                                                     \
+            GTEST_SKIP() << "root here keeps reading and writing past permissions (no "            \
+                            "CAP_SETPCAP to drop CAP_DAC_OVERRIDE)";                               \
+        }                                                                                          \
+    } while (0)

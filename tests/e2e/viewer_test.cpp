@@ -9,6 +9,7 @@
 
 namespace {
 
+using e2e::ListLine;
 using e2e::Sandbox;
 
 constexpr const char* kDefaultConfig =
@@ -28,33 +29,6 @@ std::string RTrim(std::string s)
         s.pop_back();
     }
     return s;
-}
-
-// The list line of screen row `row` (20 to 22), columns 9 to 72.
-std::string ListLine(const std::vector<std::string>& screen, int row)
-{
-    if (screen.size() < static_cast<size_t>(row)) {
-        return "<no row>";
-    }
-    // Rows are UTF-8; the list columns hold ASCII here, but the frame
-    // before them does not, so find the columns by code points.
-    const std::string& line = screen[static_cast<size_t>(row - 1)];
-    std::u32string cps;
-    for (size_t i = 0; i < line.size();) {
-        unsigned char c = static_cast<unsigned char>(line[i]);
-        int n           = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        char32_t cp     = n == 1 ? c : c & (0xFF >> (n + 1));
-        for (int k = 1; k < n && i + k < line.size(); k++) {
-            cp = (cp << 6) | (static_cast<unsigned char>(line[i + k]) & 0x3F);
-        }
-        cps.push_back(cp);
-        i += n;
-    }
-    std::string out;
-    for (size_t c = 8; c < 72 && c < cps.size(); c++) {
-        out.push_back(cps[c] < 0x80 ? static_cast<char>(cps[c]) : '?');
-    }
-    return RTrim(out);
 }
 
 std::string Sauce(const std::string& title, const std::string& author)

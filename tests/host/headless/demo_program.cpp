@@ -65,9 +65,13 @@ void DemoMain()
     }
 }
 
+constexpr ProgramInfo kDemo = {
+    "headless_demo", "[FOLDER]", "Types the keys it gets.", "  any key", false,
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return LaunchProgram(argc, argv, DemoMain);
+    return LaunchProgram(argc, argv, kDemo, DemoMain);
 }

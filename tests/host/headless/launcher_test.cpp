@@ -60,8 +60,9 @@ class LauncherTest : public ::testing::Test {
         std::ofstream(Path("script")) << text;
     }
 
-    // Runs the demo in dir_ with these variables besides PATH and HOME.
-    Result RunDemo(std::vector<std::string> vars) const
+    // Runs the demo in dir_ with these variables besides PATH and HOME, and
+    // these arguments.
+    Result RunDemo(std::vector<std::string> vars, std::vector<std::string> args = {}) const
     {
         std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=" + dir_.string()};
         env.insert(env.end(), vars.begin(), vars.end());
@@ -71,7 +72,11 @@ class LauncherTest : public ::testing::Test {
         }
         envp.push_back(nullptr);
         std::string program = HEADLESS_DEMO;
-        char* argv[]        = {program.data(), nullptr};
+        std::vector<char*> argv{program.data()};
+        for (std::string& a : args) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
         std::string errPath = Path("stderr").string();
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -81,7 +86,7 @@ class LauncherTest : public ::testing::Test {
         posix_spawn_file_actions_addchdir_np(&actions, dir_.c_str());
         pid_t pid = 0;
         Result r;
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) == 0) {
+        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) {
             int status = 0;
             waitpid(pid, &status, 0);
             r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -265,6 +270,18 @@ TEST_F(LauncherTest, AByteOrderMarkAndTabsRun)
     Result r = RunScript("\xEF\xBB\xBFidle\nscreen\tshot.txt\n");
     EXPECT_EQ(r.status, 3) << r.err;
     EXPECT_TRUE(fs::exists(Path("shot.txt"))) << r.err;
+}
+
+TEST_F(LauncherTest, AFolderArgumentMovesTheProgramButNotTheScriptsFiles)
+{
+    fs::create_directories(Path("art"));
+    WriteScript("idle\nstate state.json\n");
+    Result r = RunDemo({"QUIB_DISPLAY=headless", "QUIB_SCRIPT=script", "QUIB_DRIVES=C=."}, {"art"});
+    EXPECT_EQ(r.status, 3) << r.err;
+    std::string state = ReadAll(Path("state.json"));
+    EXPECT_NE(state.find("\"cwd\":\"C:\\\\\""), std::string::npos)
+        << "C=. counts from the folder started in: " << state;
+    EXPECT_FALSE(fs::exists(Path("art") / "state.json"));
 }
 
 TEST_F(LauncherTest, AFailedDumpGivesStatus4AndLeavesWhatWasThere)

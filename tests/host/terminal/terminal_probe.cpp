@@ -157,9 +157,13 @@ void ProbeMain()
     Video(0x0100, 0, 0x0607);
 }
 
+constexpr ProgramInfo kProbe = {
+    "terminal_probe", "[FOLDER]", "Draws the terminal host's test picture.", "  any key", false,
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    return LaunchProgram(argc, argv, ProbeMain);
+    return LaunchProgram(argc, argv, kProbe, ProbeMain);
 }

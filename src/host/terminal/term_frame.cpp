@@ -8,7 +8,54 @@ namespace {
 
 constexpr uint32_t kTextBytes = 0x10000;  // the display wraps inside the 64 KiB segment
 
+// The colour a cell shows when it shows no glyph, or -1.
+int64_t PlainColour(const Cell& c)
+{
+    if (c.ch == ' ') {
+        return c.bg;
+    }
+    if (c.ch == 0xDB) {
+        return c.fg;
+    }
+    return -1;
+}
+
+bool OneColourRow(const Frame& f, int row)
+{
+    int64_t colour = PlainColour(f.At(row, 0));
+    for (int col = 1; col < kColumns && colour >= 0; ++col) {
+        if (PlainColour(f.At(row, col)) != colour) {
+            return false;
+        }
+    }
+    return colour >= 0;
+}
+
+void LeaveOutRow(Frame& f, int row)
+{
+    for (int r = row; r + 1 < f.rows; ++r) {
+        for (int col = 0; col < kColumns; ++col) {
+            f.At(r, col) = f.At(r + 1, col);
+        }
+    }
+    f.leftOut = row;
+    if (f.cursorVisible && f.cursorRow > row) {
+        --f.cursorRow;
+    }
+}
+
 }  // namespace
+
+int FrameRowToLeaveOut(const Frame& f)
+{
+    int cursorRow = f.cursorVisible ? f.cursorRow : -1;
+    for (int row = 0; row < f.rows; ++row) {
+        if (row != cursorRow && OneColourRow(f, row)) {
+            return row;
+        }
+    }
+    return cursorRow == 0 ? f.rows - 1 : 0;
+}
 
 void SnapshotTake(const Display& display, Snapshot& s)
 {
@@ -52,11 +99,9 @@ void FrameBuild(const Snapshot& s, bool blinkOn, const FrameOptions& options, Fr
     for (int i = 0; i < 16; ++i) {
         codes[i] = ColourCode(ColourOfIndex(s.palette.data(), s.dac.data(), i), options.colour);
     }
-    frame.black = ColourCode(Rgb{}, options.colour);
-    frame.rows  = s.rows < options.maxRows ? s.rows : options.maxRows;
-    if (frame.rows < 0) {
-        frame.rows = 0;
-    }
+    frame.black        = ColourCode(Rgb{}, options.colour);
+    frame.rows         = s.rows;
+    frame.leftOut      = -1;
     frame.startAddress = s.startAddress;
     frame.blinks       = false;
     for (int i = 0; i < frame.rows * kColumns; ++i) {
@@ -71,16 +116,9 @@ void FrameBuild(const Snapshot& s, bool blinkOn, const FrameOptions& options, Fr
         frame.blinks  = frame.blinks || (blinking && !blank);
         if (blank || (blinking && !blinkOn)) {
             cell.ch = ' ';
-            cell.fg = kAnyColour;
-        } else if (ch == 0xDB) {
-            if (options.blockAsSpace) {
-                cell.ch = ' ';
-                cell.bg = cell.fg;
-                cell.fg = kAnyColour;
-            } else {
-                cell.ch = ch;
-                cell.bg = kAnyColour;
-            }
+        } else if (ch == 0xDB && options.blockAsSpace) {
+            cell.ch = ' ';
+            cell.bg = cell.fg;
         } else {
             cell.ch = ch;
         }
@@ -100,6 +138,17 @@ void FrameBuild(const Snapshot& s, bool blinkOn, const FrameOptions& options, Fr
             frame.cursorShape   = height * 2 >= s.charHeight ? CursorShape::CursorBlock
                                                              : CursorShape::CursorUnderline;
         }
+    }
+    int shown = options.maxRows < frame.rows ? options.maxRows : frame.rows;
+    if (shown < 0) {
+        shown = 0;
+    }
+    if (frame.rows == kMinTermRows + 1 && shown == kMinTermRows) {
+        LeaveOutRow(frame, FrameRowToLeaveOut(frame));
+    }
+    frame.rows = shown;
+    if (frame.cursorVisible && frame.cursorRow >= shown) {
+        frame.cursorVisible = false;
     }
 }
 

@@ -139,8 +139,7 @@ void TerminalHost::Close()
     if (charsetByLocale) {
         // Said where it stays readable: after the screen is given back.
         static constexpr char kHint[] =
-            "The locale is not UTF-8, so the art was drawn with ASCII stand-ins; "
-            "QUIB_CHARSET=utf8 shows the real characters.\n";
+            "Not a UTF-8 locale: QUIB_CHARSET=utf8 shows the real characters.\n";
         ssize_t n = write(STDERR_FILENO, kHint, sizeof kHint - 1);
         (void)n;  // nothing more to do about a lost hint
     }

@@ -315,6 +315,139 @@ TEST_F(TerminalTmux, ScreenAppearsKeysArriveEscEndsWithTheTerminalAsFound)
     EXPECT_EQ(pane.Show("#{cursor_y} #{cursor_flag}"), "3 1");
 }
 
+// rxvt's Alt keys: ESC before the key's own sequence. Never a lone Esc,
+// which would end the probe.
+TEST_F(TerminalTmux, AnEscBeforeASequenceIsAltWithThatKey)
+{
+    Pane pane;
+    ASSERT_TRUE(pane.StartProbe());
+    ASSERT_TRUE(pane.WaitForText("quib terminal probe"));
+    struct Key {
+        const char* name;
+        const char* hex;   // the bytes, for send-keys -H
+        const char* last;  // what the probe shows then
+    };
+    const Key keys[] = {
+        {                   "Alt-F3", "1b 1b 5b 31 33 7e",                 "last 6A00"},
+        {"Alt-Down, dropped, then a",    "1b 1b 5b 42 61", "last 1E61  keys 1E61 6A00"},
+        {       "Alt-F1 in SS3 form",       "1b 1b 4f 50",                 "last 6800"},
+    };
+    for (const Key& k : keys) {
+        pane.Keys(std::string("-H ") + k.hex);
+        EXPECT_TRUE(pane.WaitForText(k.last)) << k.name << "\n" << pane.Screen();
+    }
+    EXPECT_EQ(pane.Show("#{alternate_on}"), "1") << "ended by an Esc";
+    pane.Keys("Escape");
+    EXPECT_EQ(pane.Status(), "0");
+}
+
+// What the host tells the terminal, by TERM and COLORTERM, as the pane's
+// program receives it: xterm's Alt mode saved, set and put back; colours by
+// what the terminal can show.
+TEST_F(TerminalTmux, ModesAndColoursByTheTerminal)
+{
+    struct Case {
+        const char* env;
+        std::vector<std::string> sent;  // in this order
+        std::vector<std::string> never;
+    };
+    const Case cases[] = {
+        {           "TERM=xterm-256color",
+         {"\x1b[?1036s\x1b[?1036h\x1b[?1049h", "\x1b[38;5;", "\x1b[?1049l\x1b[?1036r"},
+         {"\x1b[38;2;", "\x1b[?1036l"}                                                                        },
+        {"TERM=xterm COLORTERM=truecolor",
+         {"\x1b[?1036h", "\x1b[38;2;", "\x1b[?1036r"},
+         {"\x1b[38;5;"}                                                                                       },
+        {                    "TERM=linux", {"\x1b[?1049h", "\x1b[97;44m", "\x1b[?1049l"}, {"\x1b[38;", "1036"}},
+        {                    "TERM=vt100",                               {"\x1b[97;44m"},         {"\x1b[38;"}},
+    };
+    for (const Case& c : cases) {
+        Pane pane;
+        std::string d = pane.File("").string();
+        // The probe starts once the pane's output is piped to a file.
+        ASSERT_TRUE(pane.Start(80, 25,
+                               "while [ ! -e " + d + "go ]; do sleep 0.05; done\nenv " + c.env +
+                                   " LANG=C.UTF-8 QUIB_DISPLAY=terminal " + kProbe +
+                                   "\necho probe-ended\nexec sleep 600\n"))
+            << c.env;
+        pane.Tmux("pipe-pane -O " + Quote("cat > " + d + "out"));
+        std::ofstream(pane.File("go")) << "";
+        ASSERT_TRUE(pane.WaitForText("quib terminal probe")) << c.env;
+        pane.Keys("Escape");
+        ASSERT_TRUE(pane.WaitForText("probe-ended")) << c.env;
+        std::string out;
+        Pane::WaitFor([&] {
+            out = ReadFile(pane.File("out"));
+            return out.find("probe-ended") != std::string::npos;
+        });
+        size_t at = 0;
+        for (const std::string& s : c.sent) {
+            size_t found = out.find(s, at);
+            EXPECT_NE(found, std::string::npos) << c.env << ": " << s.substr(1);
+            at = found == std::string::npos ? at : found + s.size();
+        }
+        for (const std::string& s : c.never) {
+            EXPECT_EQ(out.find(s), std::string::npos) << c.env << ": " << s.substr(1);
+        }
+    }
+}
+
+// Under a locale that is not UTF-8 the art comes as ASCII stand-ins; the
+// user is told once, after the screen is given back, how to see it.
+TEST_F(TerminalTmux, AsciiStandInsAreExplainedAtTheEnd)
+{
+    struct Case {
+        const char* env;
+        bool told;
+    };
+    const Case cases[] = {
+        {                   "LANG=C",  true},
+        {             "LANG=C.UTF-8", false},
+        {"LANG=C QUIB_CHARSET=ascii", false}, // asked for: nothing to explain
+    };
+    const std::string hint = "QUIB_CHARSET=utf8 shows the real characters.";
+    for (const Case& c : cases) {
+        Pane pane;
+        ASSERT_TRUE(pane.Start(80, 25,
+                               "env " + std::string(c.env) + " QUIB_DISPLAY=terminal " + kProbe +
+                                   "\necho probe-ended\nexec sleep 600\n"))
+            << c.env;
+        ASSERT_TRUE(pane.WaitForText("quib terminal probe")) << c.env;
+        EXPECT_EQ(pane.Screen().find(hint), std::string::npos) << c.env;
+        pane.Keys("Escape");
+        ASSERT_TRUE(pane.WaitForText("probe-ended")) << c.env;
+        std::string screen = pane.Screen();
+        size_t at          = screen.find(hint);
+        EXPECT_EQ(at != std::string::npos, c.told) << c.env << "\n" << screen;
+        if (c.told) {
+            EXPECT_LT(screen.find("probe exit row two"), at) << "below the exit rows\n" << screen;
+            EXPECT_EQ(screen.find(hint, at + 1), std::string::npos) << "once\n" << screen;
+        }
+    }
+}
+
+// A terminal one row short: the probe's blank fourth row is left out, and
+// the rest moves up.
+TEST_F(TerminalTmux, OneRowShortLeavesOutTheBlankRow)
+{
+    Pane pane;
+    ASSERT_TRUE(pane.StartProbe(80, 24));
+    ASSERT_TRUE(pane.WaitForText("quib terminal probe")) << pane.Screen();
+    std::stringstream lines(pane.Screen());
+    std::vector<std::string> rows;
+    for (std::string line; std::getline(lines, line);) {
+        rows.push_back(line);
+    }
+    ASSERT_GE(rows.size(), 24u);
+    EXPECT_EQ(rows[3].rfind("  last none", 0), 0u) << pane.Screen();
+    EXPECT_EQ(rows[23].rfind("  scroll row 24", 0), 0u) << pane.Screen();
+    pane.Keys("a");
+    EXPECT_TRUE(pane.WaitForText("last 1E61"));
+    pane.Keys("Escape");
+    EXPECT_EQ(pane.Status(), "0");
+    EXPECT_TRUE(pane.SettingsAsFound());
+}
+
 TEST_F(TerminalTmux, SignalsAndCrashesGiveTheTerminalBack)
 {
     struct Case {

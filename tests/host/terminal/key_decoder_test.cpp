@@ -57,6 +57,7 @@ TEST(KeyDecoder, AnEscBeforeASequenceIsAlt)
          "\x1b\x1b"
          "c",           {kKeyEsc, 0x2E00}                                                           },
         {                                  "three Escs", "\x1b\x1b\x1b", {kKeyEsc, kKeyEsc, kKeyEsc}},
+        {"a typed \u00e2 is the character, never Alt-B",     "\xc3\xa2",                    {0x0083}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(DecodeAll(c.bytes, &terminfo), c.codes) << c.name;

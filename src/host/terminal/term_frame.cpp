@@ -8,23 +8,26 @@ namespace {
 
 constexpr uint32_t kTextBytes = 0x10000;  // the display wraps inside the 64 KiB segment
 
-// The colour a cell shows when it shows no glyph, or -1.
-int64_t PlainColour(const Cell& c)
+// The attribute colour (0-15) a cell shows when it shows no glyph, or -1.
+// Attribute colours, not what the palette and DAC make of them: a fade or
+// blink's hidden phase does not change which row is blank.
+int PlainColour(const Snapshot& s, int cell)
 {
-    if (c.ch == ' ') {
-        return c.bg;
+    uint8_t ch   = s.text[cell * 2];
+    uint8_t attr = s.text[cell * 2 + 1];
+    int fg       = attr & 0x0F;
+    int bg       = s.blinkEnabled ? (attr >> 4) & 7 : attr >> 4;
+    if (ch == 0x00 || ch == 0x20 || ch == 0xFF || fg == bg) {
+        return bg;
     }
-    if (c.ch == 0xDB) {
-        return c.fg;
-    }
-    return -1;
+    return ch == 0xDB ? fg : -1;
 }
 
-bool OneColourRow(const Frame& f, int row)
+bool OneColourRow(const Snapshot& s, int row)
 {
-    int64_t colour = PlainColour(f.At(row, 0));
+    int colour = PlainColour(s, row * kColumns);
     for (int col = 1; col < kColumns && colour >= 0; ++col) {
-        if (PlainColour(f.At(row, col)) != colour) {
+        if (PlainColour(s, row * kColumns + col) != colour) {
             return false;
         }
     }
@@ -46,15 +49,14 @@ void LeaveOutRow(Frame& f, int row)
 
 }  // namespace
 
-int FrameRowToLeaveOut(const Frame& f)
+int FrameRowToLeaveOut(const Snapshot& s, int cursorRow)
 {
-    int cursorRow = f.cursorVisible ? f.cursorRow : -1;
-    for (int row = 0; row < f.rows; ++row) {
-        if (row != cursorRow && OneColourRow(f, row)) {
+    for (int row = 0; row < s.rows; ++row) {
+        if (row != cursorRow && OneColourRow(s, row)) {
             return row;
         }
     }
-    return cursorRow == 0 ? f.rows - 1 : 0;
+    return cursorRow == 0 ? s.rows - 1 : 0;
 }
 
 void SnapshotTake(const Display& display, Snapshot& s)
@@ -143,8 +145,8 @@ void FrameBuild(const Snapshot& s, bool blinkOn, const FrameOptions& options, Fr
     if (shown < 0) {
         shown = 0;
     }
-    if (frame.rows == kMinTermRows + 1 && shown == kMinTermRows) {
-        LeaveOutRow(frame, FrameRowToLeaveOut(frame));
+    if (frame.rows == 25 && shown == 24) {
+        LeaveOutRow(frame, FrameRowToLeaveOut(s, frame.cursorVisible ? frame.cursorRow : -1));
     }
     frame.rows = shown;
     if (frame.cursorVisible && frame.cursorRow >= shown) {

@@ -95,14 +95,14 @@ bool FrameBlinkOn(uint64_t frames);
 //
 // A terminal of fewer rows than the mode shows the rows from the top; one
 // row short of 25, it leaves out one row so that nothing that matters is
-// lost: the first row that is one colour across the whole width (not the
-// cursor's), else row 1 (the bar of every built-in screen), or row 25 when
+// lost: the first row that is one attribute colour across the whole width
+// (not the cursor's), else row 1 (the bar of every built-in screen), or row 25 when
 // the cursor is on row 1.
 void FrameBuild(const Snapshot& snapshot, bool blinkOn, const FrameOptions& options, Frame& frame);
 
-// The row FrameBuild leaves out of `frame` (all its mode's rows built) for a
-// terminal one row short, 0-based.
-int FrameRowToLeaveOut(const Frame& frame);
+// The row FrameBuild leaves out of a 25-row snapshot for a terminal of 24
+// rows, 0-based; `cursorRow` is the shown cursor's row, or -1.
+int FrameRowToLeaveOut(const Snapshot& snapshot, int cursorRow);
 
 // The BIOS cursor of page 0 in the snapshot, 0-based.
 int FrameBiosCursorRow(const Snapshot& snapshot);

@@ -71,12 +71,12 @@ TEST(TermFrame, OneRowShortLeavesOutABlankRowElseABar)
 {
     struct Case {
         const char* name;
-        const char* rows;  // per row: t text, 2 two colours (not blank), b one colour
+        const char* rows;  // per row: t text, k blinking text, 2 two colours, b one colour
         int cursorRow;     // -1: no cursor
         int leftOut;
     };
     const Case cases[] = {
-        {           "the first one-colour row", "tt2tbtbtttttttttttttttttt", -1,  4},
+        {           "the first one-colour row", "tk2tbtbtttttttttttttttttt", -1,  4},
         {               "not the cursor's row", "tt2tbtbtttttttttttttttttt",  4,  6},
         {    "blocks and spaces of one colour", "tttttttttt2tttttttttttttt", -1, 10},
         {                  "none blank: row 1", "tt2tttttttttttttttttttttt", -1,  0},
@@ -87,6 +87,7 @@ TEST(TermFrame, OneRowShortLeavesOutABlankRowElseABar)
         for (int row = 0; row < 25; ++row) {
             switch (c.rows[row]) {
             case 't': PutText(s, row, 0, "row " + std::to_string(row), 0x1F); break;
+            case 'k': PutText(s, row, 0, "blinking", 0x8E); break;
             case '2': PutText(s, row, 0, std::string(40, ' '), 0x70); break;
             default: break;
             }
@@ -114,6 +115,10 @@ TEST(TermFrame, OneRowShortLeavesOutABlankRowElseABar)
                 ASSERT_EQ(f->At(row, col), all->At(from, col)) << c.name << " row " << row;
             }
         }
+        // Neither blink's hidden phase nor a fade to black moves it.
+        Snapshot dark = s;
+        dark.dac.fill(0);
+        EXPECT_EQ(Build(dark, false, o)->leftOut, c.leftOut) << c.name << ", dark";
         if (c.cursorRow >= 0) {
             EXPECT_TRUE(f->cursorVisible) << c.name;
             EXPECT_EQ(f->cursorRow, c.cursorRow < c.leftOut ? c.cursorRow : c.cursorRow - 1)

@@ -108,8 +108,10 @@ ColourMode ColourModeFor(const char* term, const char* colorterm, int terminfoCo
         (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
         return ColourMode::ColourTrue;
     }
-    if (term != nullptr &&
-        (std::strncmp(term, "linux", 5) == 0 || std::strncmp(term, "vt", 2) == 0)) {
+    // DEC's terminals by number (vt100, vt220), not VTE's entries (vte-256color).
+    bool dec =
+        term != nullptr && std::strncmp(term, "vt", 2) == 0 && term[2] >= '0' && term[2] <= '9';
+    if (dec || (term != nullptr && std::strncmp(term, "linux", 5) == 0)) {
         return ColourMode::Colour16;
     }
     if (terminfoColours != kNoTerminfo && terminfoColours < 8) {

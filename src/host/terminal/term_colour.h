@@ -35,7 +35,7 @@ uint8_t ColourNearest16(Rgb c);
 uint32_t ColourCode(Rgb c, ColourMode mode);
 
 // What the terminal can show: 24-bit when COLORTERM says truecolor or 24bit;
-// 16 colours for TERM linux or vt*, and for an entry whose terminfo gives
+// 16 colours for TERM linux or vt and a number (vt100), and for an entry whose terminfo gives
 // fewer than 8 colours (`terminfoColours` as tigetnum reports it, -1 without
 // the capability; kNoTerminfo without an entry); otherwise 256, since many
 // entries that say 8 belong to terminals that show 256. Null: unset.

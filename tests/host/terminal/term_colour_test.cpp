@@ -93,6 +93,7 @@ TEST(TermColour, ModeByWhatTheTerminalShows)
         { "linux-16color",     nullptr,          16,   ColourMode::Colour16},
         {         "vt100",     nullptr,          -1,   ColourMode::Colour16},
         {         "vt220",     nullptr, kNoTerminfo,   ColourMode::Colour16},
+        {  "vte-256color",     nullptr,         256,  ColourMode::Colour256},
         {          "dumb",     nullptr,          -1,   ColourMode::Colour16},
         {     "ansi-mono",     nullptr,           2,   ColourMode::Colour16},
         {  "no-such-term",     nullptr, kNoTerminfo,  ColourMode::Colour256},

@@ -6,6 +6,7 @@
 //
 //   build/bench/terminal_bench            256 colours
 //   COLORTERM=truecolor build/bench/terminal_bench
+//   QUIB_BENCH_TERM=linux build/bench/terminal_bench     16 colours (the TERM given to the host)
 #include "host/terminal/terminal_host.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
@@ -197,6 +198,13 @@ struct Result {
     long bytes       = 0;  // during the workload
 };
 
+// The TERM the host is run with: the caller's own may be anything.
+const char* BenchTerm()
+{
+    const char* term = std::getenv("QUIB_BENCH_TERM");
+    return term != nullptr && term[0] != '\0' ? term : "xterm-256color";
+}
+
 Result Measure(const char* self, const std::string& phase)
 {
     Result result;
@@ -213,7 +221,7 @@ Result Measure(const char* self, const std::string& phase)
         close(report[0]);
         setenv("QUIB_BENCH_FD", std::to_string(report[1]).c_str(), 1);
         setenv("LANG", "C.UTF-8", 1);
-        setenv("TERM", "xterm-256color", 1);
+        setenv("TERM", BenchTerm(), 1);
         execl(self, self, "--inner", phase.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -299,12 +307,13 @@ int main(int argc, char** argv)
     if (argc == 3 && std::strcmp(argv[1], "--inner") == 0) {
         return Inner(argv[2]);
     }
-    const char* colorterm = std::getenv("COLORTERM");
-    std::printf("terminal host, 80x25 pseudo-terminal, %s colours\n",
-                colorterm != nullptr && (std::strcmp(colorterm, "truecolor") == 0 ||
-                                         std::strcmp(colorterm, "24bit") == 0)
-                    ? "24-bit"
-                    : "256");
+    using host::terminal::ColourMode;
+    ColourMode mode = host::terminal::ColourModeFor(BenchTerm(), std::getenv("COLORTERM"),
+                                                    host::terminal::kNoTerminfo);
+    std::printf("terminal host, 80x25 pseudo-terminal, TERM=%s, %s colours\n", BenchTerm(),
+                mode == ColourMode::ColourTrue ? "24-bit"
+                : mode == ColourMode::Colour16 ? "16"
+                                               : "256");
     struct Phase {
         const char* name;
         const char* what;

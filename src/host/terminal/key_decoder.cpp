@@ -270,13 +270,51 @@ DecodeResult DecodeSs3(const uint8_t* b, size_t n, bool paused)
     return Skip(used);
 }
 
+// The Alt form of a key decoded from a sequence: F1-F10 in any form become
+// Alt-F1..Alt-F10; the rest have no Alt code in the BIOS and are dropped.
+DecodeResult WithAlt(DecodeResult r)
+{
+    if (r.status != DecodeStatus::DecodeKey) {
+        return r;
+    }
+    int scan = r.code >> 8;
+    int fkey = -1;
+    if (scan >= 0x3B && scan <= 0x44) {
+        fkey = scan - 0x3B;
+    } else if (scan >= 0x54 && scan <= 0x71) {
+        fkey = (scan - 0x54) % 10;  // Shift-, Ctrl- and Alt-F1..F10
+    }
+    if (fkey < 0) {
+        return Skip(r.used);
+    }
+    return Key(r.used, NamedCode(Named::F1, fkey, kModAlt));
+}
+
+DecodeResult DecodeSequence(const uint8_t* b, size_t n, bool paused, const KeyTable* extra);
+
 // ESC then one more byte: Alt with a letter or digit, or the start of a sequence.
-DecodeResult DecodeEscape(const uint8_t* b, size_t n, bool paused)
+DecodeResult DecodeEscape(const uint8_t* b, size_t n, bool paused, const KeyTable* extra)
 {
     if (n < 2) {
         return paused ? Key(1, kKeyEsc) : NeedMore();
     }
     uint8_t c = b[1];
+    if (c == kEsc) {
+        // rxvt's Alt with a key that sends a sequence: ESC before it. Esc
+        // pressed twice is two Escs.
+        if (n < 3) {
+            return paused ? Key(1, kKeyEsc) : NeedMore();
+        }
+        DecodeResult inner = DecodeSequence(b + 1, n - 1, paused, extra);
+        if (inner.status == DecodeStatus::DecodeNeedMore) {
+            return inner;
+        }
+        if (b[2] != '[' && b[2] != 'O' && inner.used <= 2) {
+            return Key(1, kKeyEsc);  // then Esc or an Alt letter: no sequence follows
+        }
+        inner.used += 1;
+        return WithAlt(inner);
+    }
     if (c == '[') {
         return n == 2 && paused ? Skip(2) : DecodeCsi(b, n, paused);
     }
@@ -349,6 +387,34 @@ void KeyTableAdd(KeyTable& table, const char* sequence, uint16_t code)
     k.code   = code;
 }
 
+namespace {
+
+// A sequence beginning with ESC: the terminfo entry's first, then the
+// built-in ones.
+DecodeResult DecodeSequence(const uint8_t* bytes, size_t count, bool paused, const KeyTable* extra)
+{
+    if (extra != nullptr) {
+        bool partial = false;
+        for (size_t i = 0; i < extra->count; ++i) {
+            const KeyString& k = extra->entries[i];
+            size_t common      = count < k.length ? count : k.length;
+            if (std::memcmp(bytes, k.bytes.data(), common) != 0) {
+                continue;
+            }
+            if (count >= k.length) {
+                return Key(k.length, k.code);
+            }
+            partial = true;
+        }
+        if (partial && !paused) {
+            return NeedMore();
+        }
+    }
+    return DecodeEscape(bytes, count, paused, extra);
+}
+
+}  // namespace
+
 DecodeResult KeyDecode(const uint8_t* bytes, size_t count, bool paused, const KeyTable* extra)
 {
     if (count == 0) {
@@ -356,24 +422,7 @@ DecodeResult KeyDecode(const uint8_t* bytes, size_t count, bool paused, const Ke
     }
     uint8_t c = bytes[0];
     if (c == kEsc) {
-        if (extra != nullptr) {
-            bool partial = false;
-            for (size_t i = 0; i < extra->count; ++i) {
-                const KeyString& k = extra->entries[i];
-                size_t common      = count < k.length ? count : k.length;
-                if (std::memcmp(bytes, k.bytes.data(), common) != 0) {
-                    continue;
-                }
-                if (count >= k.length) {
-                    return Key(k.length, k.code);
-                }
-                partial = true;
-            }
-            if (partial && !paused) {
-                return NeedMore();
-            }
-        }
-        return DecodeEscape(bytes, count, paused);
+        return DecodeSequence(bytes, count, paused, extra);
     }
     if (c < 0x80) {
         return Key(1, static_cast<uint16_t>(kAsciiScan[c] << 8 | (c == 0x7F ? 0x08 : c)));

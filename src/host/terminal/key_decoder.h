@@ -46,7 +46,6 @@ void KeyTableAdd(KeyTable& table, const char* sequence, uint16_t code);
 // sequence is taken as far as it goes (a lone ESC is the Esc key).
 DecodeResult KeyDecode(const uint8_t* bytes, size_t count, bool paused, const KeyTable* extra);
 
-
 // PC keyboard BIOS codes used by the terminal host and its tests.
 constexpr uint16_t kKeyEsc       = 0x011B;
 constexpr uint16_t kKeyEnter     = 0x1C0D;

@@ -47,6 +47,11 @@ void MoveTo(std::string& out, TermState& s, int row, int col)
 
 void AppendColour(std::string& out, bool foreground, uint32_t code, ColourMode mode)
 {
+    if (mode == ColourMode::Colour16) {
+        int base = code < 8 ? (foreground ? 30 : 40) : (foreground ? 90 - 8 : 100 - 8);
+        AppendInt(out, base + static_cast<int>(code));
+        return;
+    }
     out += foreground ? "38;" : "48;";
     if (mode == ColourMode::Colour256) {
         out += "5;";
@@ -63,8 +68,8 @@ void AppendColour(std::string& out, bool foreground, uint32_t code, ColourMode m
 
 void SetPen(std::string& out, TermState& s, const Cell& c, ColourMode mode)
 {
-    bool needFg = c.fg != kAnyColour && (!s.fgKnown || s.fg != c.fg);
-    bool needBg = c.bg != kAnyColour && (!s.bgKnown || s.bg != c.bg);
+    bool needFg = !s.fgKnown || s.fg != c.fg;
+    bool needBg = !s.bgKnown || s.bg != c.bg;
     if (!needFg && !needBg) {
         return;
     }
@@ -228,7 +233,9 @@ void PlanFrame(const Frame& f, const PlanOptions& o, int termRows, TermState& s,
     if (!s.valid || s.rows != f.rows || s.termRows != termRows) {
         startDrawing();
         Repaint(f, termRows, s, out);
-    } else {
+    } else if (f.leftOut == s.leftOut && (f.leftOut <= 0 || f.leftOut == f.rows)) {
+        // Left out at the top or bottom, the terminal's rows still follow
+        // the display's one to one; a row left out inside would not.
         int shift = RowShift(f, s);
         if (shift != 0 && kMoveCost + std::abs(shift) + DrawCost(f, s, shift) < DrawCost(f, s, 0)) {
             startDrawing();
@@ -236,6 +243,7 @@ void PlanFrame(const Frame& f, const PlanOptions& o, int termRows, TermState& s,
         }
     }
     s.startAddress = f.startAddress;
+    s.leftOut      = f.leftOut;
     for (int row = 0; row < f.rows; ++row) {
         const Cell* now = &f.cells[row * kColumns];
         Cell* was       = &s.cells[row * kColumns];
@@ -287,7 +295,7 @@ void PlanNotice(int termCols, int termRows, TermState& s, std::string& out)
     s.termRows = 0;
     out += "\x1b[0m\x1b[r\x1b[2J\x1b[?25l";
     s.cursorShown        = 0;
-    std::string lines[2] = {"The terminal is ", "Please make it at least 80x25."};
+    std::string lines[2] = {"The terminal is ", "Please make it at least 80x24."};
     lines[0] += std::to_string(termCols) + "x" + std::to_string(termRows) + ".";
     int top = termRows / 2 - 1;
     for (int i = 0; i < 2; ++i) {
@@ -309,7 +317,7 @@ void PlanNotice(int termCols, int termRows, TermState& s, std::string& out)
     }
 }
 
-void PlanLeaveRows(const Frame& f, int endRow, const PlanOptions& o, std::string& out)
+void PlanLeaveRows(const Frame& f, int endRow, int termCols, const PlanOptions& o, std::string& out)
 {
     auto black = [&](const Cell& c) {
         return (c.ch == ' ' && c.bg == f.black) || (c.ch == 0xDB && c.fg == f.black);
@@ -332,20 +340,18 @@ void PlanLeaveRows(const Frame& f, int endRow, const PlanOptions& o, std::string
     TermState pen;
     out += "\x1b[0m";
     for (int row = first; row < end; ++row) {
-        int last = kColumns - 1;
-        while (last >= 0 && black(f.At(row, last))) {
-            --last;
-        }
-        for (int col = 0; col <= last; ++col) {
+        for (int col = 0; col < kColumns; ++col) {
             SetPen(out, pen, f.At(row, col), o.colour);
             GlyphAppend(out, f.At(row, col).ch, o.charset);
         }
         out += "\x1b[0m";
         pen.fgKnown = false;
         pen.bgKnown = false;
-        if (last < kColumns - 1) {
+        if (termCols > kColumns) {
             out += "\x1b[K";  // the rest of a wider terminal's line in its own colours
         }
+        // On a terminal of 80 columns the cursor waits at the last one to
+        // wrap: CR LF goes on from there, where EL would erase that cell.
         out += "\r\n";
     }
 }

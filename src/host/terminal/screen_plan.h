@@ -24,6 +24,7 @@ struct TermState {
     int rows              = 0;      // rows of the picture on the terminal
     int termRows          = 0;      // the terminal's height the scroll region was set for
     uint16_t startAddress = 0;
+    int leftOut           = -1;  // the frame's display row not shown
     std::array<Cell, kMaxRows * kColumns> cells{};
     bool fgKnown    = false;
     bool bgKnown    = false;
@@ -44,14 +45,15 @@ void PlanInvalidate(TermState& state);
 void PlanFrame(const Frame& frame, const PlanOptions& options, int termRows, TermState& state,
                std::string& out);
 
-// Appends the notice for a terminal smaller than 80x25, in its middle.
+// Appends the notice for a terminal smaller than 80x24, in its middle.
 void PlanNotice(int termCols, int termRows, TermState& state, std::string& out);
 
 // What a program leaves above the cursor when it ends or hands the terminal
 // to a child: the frame's rows from the first one that is not black up to
 // the row before `endRow` (0-based), as lines for the terminal's normal
-// screen, written from where its cursor stands. Black cells at the end of a
-// row are left to the terminal's own background.
-void PlanLeaveRows(const Frame& frame, int endRow, const PlanOptions& options, std::string& out);
+// screen, written from where its cursor stands: all 80 cells of each in
+// their colours; past them a wider terminal's line is cleared in its own.
+void PlanLeaveRows(const Frame& frame, int endRow, int termCols, const PlanOptions& options,
+                   std::string& out);
 
 }  // namespace host::terminal

@@ -20,6 +20,36 @@ Rgb Xterm256(int index)
     return {grey, grey, grey};
 }
 
+// The 16 ANSI colours in their order, in the VGA's colours.
+constexpr std::array<Rgb, 16> kAnsi16 = {
+    {
+     {0x00, 0x00, 0x00},
+     {0xAA, 0x00, 0x00},
+     {0x00, 0xAA, 0x00},
+     {0xAA, 0x55, 0x00},
+     {0x00, 0x00, 0xAA},
+     {0xAA, 0x00, 0xAA},
+     {0x00, 0xAA, 0xAA},
+     {0xAA, 0xAA, 0xAA},
+     {0x55, 0x55, 0x55},
+     {0xFF, 0x55, 0x55},
+     {0x55, 0xFF, 0x55},
+     {0xFF, 0xFF, 0x55},
+     {0x55, 0x55, 0xFF},
+     {0xFF, 0x55, 0xFF},
+     {0x55, 0xFF, 0xFF},
+     {0xFF, 0xFF, 0xFF},
+     }
+};
+
+long Distance(Rgb a, Rgb b)
+{
+    long dr = a.r - b.r;
+    long dg = a.g - b.g;
+    long db = a.b - b.b;
+    return dr * dr + dg * dg + db * db;
+}
+
 }  // namespace
 
 uint8_t ColourDac6To8(uint8_t v)
@@ -41,14 +71,21 @@ uint8_t ColourNearest256(Rgb c)
     int best          = 16;
     long bestDistance = -1;
     for (int i = 16; i < 256; ++i) {
-        Rgb x   = Xterm256(i);
-        long dr = c.r - x.r;
-        long dg = c.g - x.g;
-        long db = c.b - x.b;
-        long d  = dr * dr + dg * dg + db * db;
+        long d = Distance(c, Xterm256(i));
         if (bestDistance < 0 || d < bestDistance) {
             best         = i;
             bestDistance = d;
+        }
+    }
+    return static_cast<uint8_t>(best);
+}
+
+uint8_t ColourNearest16(Rgb c)
+{
+    int best = 0;
+    for (int i = 1; i < 16; ++i) {
+        if (Distance(c, kAnsi16[i]) < Distance(c, kAnsi16[best])) {
+            best = i;
         }
     }
     return static_cast<uint8_t>(best);
@@ -59,14 +96,26 @@ uint32_t ColourCode(Rgb c, ColourMode mode)
     if (mode == ColourMode::Colour256) {
         return ColourNearest256(c);
     }
+    if (mode == ColourMode::Colour16) {
+        return ColourNearest16(c);
+    }
     return static_cast<uint32_t>(c.r) << 16 | static_cast<uint32_t>(c.g) << 8 | c.b;
 }
 
-ColourMode ColourModeFromEnv(const char* colorterm)
+ColourMode ColourModeFor(const char* term, const char* colorterm, int terminfoColours)
 {
     if (colorterm != nullptr &&
         (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0)) {
         return ColourMode::ColourTrue;
+    }
+    // DEC's terminals by number (vt100, vt220), not VTE's entries (vte-256color).
+    bool dec =
+        term != nullptr && std::strncmp(term, "vt", 2) == 0 && term[2] >= '0' && term[2] <= '9';
+    if (dec || (term != nullptr && std::strncmp(term, "linux", 5) == 0)) {
+        return ColourMode::Colour16;
+    }
+    if (terminfoColours != kNoTerminfo && terminfoColours < 8) {
+        return ColourMode::Colour16;
     }
     return ColourMode::Colour256;
 }

@@ -8,7 +8,56 @@ namespace {
 
 constexpr uint32_t kTextBytes = 0x10000;  // the display wraps inside the 64 KiB segment
 
+// The attribute colour (0-15) a cell shows when it shows no glyph, or -1.
+// Attribute colours, not what the palette and DAC make of them: a fade or
+// blink's hidden phase does not change which row is blank.
+int PlainColour(const Snapshot& s, int cell)
+{
+    uint8_t ch   = s.text[cell * 2];
+    uint8_t attr = s.text[cell * 2 + 1];
+    int fg       = attr & 0x0F;
+    int bg       = s.blinkEnabled ? (attr >> 4) & 7 : attr >> 4;
+    if (ch == 0x00 || ch == 0x20 || ch == 0xFF || fg == bg) {
+        return bg;
+    }
+    return ch == 0xDB ? fg : -1;
+}
+
+bool OneColourRow(const Snapshot& s, int row)
+{
+    int colour = PlainColour(s, row * kColumns);
+    for (int col = 1; col < kColumns && colour >= 0; ++col) {
+        if (PlainColour(s, row * kColumns + col) != colour) {
+            return false;
+        }
+    }
+    return colour >= 0;
+}
+
+void LeaveOutRow(Frame& f, int row)
+{
+    for (int r = row; r + 1 < f.rows; ++r) {
+        for (int col = 0; col < kColumns; ++col) {
+            f.At(r, col) = f.At(r + 1, col);
+        }
+    }
+    f.leftOut = row;
+    if (f.cursorVisible && f.cursorRow > row) {
+        --f.cursorRow;
+    }
+}
+
 }  // namespace
+
+int FrameRowToLeaveOut(const Snapshot& s, int cursorRow)
+{
+    for (int row = 0; row < s.rows; ++row) {
+        if (row != cursorRow && OneColourRow(s, row)) {
+            return row;
+        }
+    }
+    return cursorRow == 0 ? s.rows - 1 : 0;
+}
 
 void SnapshotTake(const Display& display, Snapshot& s)
 {
@@ -52,11 +101,9 @@ void FrameBuild(const Snapshot& s, bool blinkOn, const FrameOptions& options, Fr
     for (int i = 0; i < 16; ++i) {
         codes[i] = ColourCode(ColourOfIndex(s.palette.data(), s.dac.data(), i), options.colour);
     }
-    frame.black = ColourCode(Rgb{}, options.colour);
-    frame.rows  = s.rows < options.maxRows ? s.rows : options.maxRows;
-    if (frame.rows < 0) {
-        frame.rows = 0;
-    }
+    frame.black        = ColourCode(Rgb{}, options.colour);
+    frame.rows         = s.rows;
+    frame.leftOut      = -1;
     frame.startAddress = s.startAddress;
     frame.blinks       = false;
     for (int i = 0; i < frame.rows * kColumns; ++i) {
@@ -71,16 +118,9 @@ void FrameBuild(const Snapshot& s, bool blinkOn, const FrameOptions& options, Fr
         frame.blinks  = frame.blinks || (blinking && !blank);
         if (blank || (blinking && !blinkOn)) {
             cell.ch = ' ';
-            cell.fg = kAnyColour;
-        } else if (ch == 0xDB) {
-            if (options.blockAsSpace) {
-                cell.ch = ' ';
-                cell.bg = cell.fg;
-                cell.fg = kAnyColour;
-            } else {
-                cell.ch = ch;
-                cell.bg = kAnyColour;
-            }
+        } else if (ch == 0xDB && options.blockAsSpace) {
+            cell.ch = ' ';
+            cell.bg = cell.fg;
         } else {
             cell.ch = ch;
         }
@@ -100,6 +140,17 @@ void FrameBuild(const Snapshot& s, bool blinkOn, const FrameOptions& options, Fr
             frame.cursorShape   = height * 2 >= s.charHeight ? CursorShape::CursorBlock
                                                              : CursorShape::CursorUnderline;
         }
+    }
+    int shown = options.maxRows < frame.rows ? options.maxRows : frame.rows;
+    if (shown < 0) {
+        shown = 0;
+    }
+    if (frame.rows == 25 && shown == 24) {
+        LeaveOutRow(frame, FrameRowToLeaveOut(s, frame.cursorVisible ? frame.cursorRow : -1));
+    }
+    frame.rows = shown;
+    if (frame.cursorVisible && frame.cursorRow >= shown) {
+        frame.cursorVisible = false;
     }
 }
 

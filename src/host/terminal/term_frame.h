@@ -12,7 +12,7 @@ namespace host::terminal {
 
 constexpr int kColumns     = 80;
 constexpr int kMaxRows     = 50;
-constexpr int kMinTermRows = 25;  // smaller terminals get a notice instead
+constexpr int kMinTermRows = 24;  // smaller terminals get a notice instead
 
 // Everything of the display that the terminal shows, copied so that an
 // unchanged frame is found with one comparison and the last screen can be
@@ -44,8 +44,7 @@ struct Snapshot {
 
 void SnapshotTake(const Display& display, Snapshot& snapshot);
 
-// Colour codes (term_colour) plus two that no real colour has.
-constexpr uint32_t kAnyColour     = 0xFF000000;  // the cell looks the same whatever this is
+// Colour codes (term_colour) plus one that no real colour has.
 constexpr uint32_t kUnknownColour = 0xFE000000;  // what the terminal shows is not known
 
 struct Cell {
@@ -67,6 +66,7 @@ struct Frame {
     CursorShape cursorShape = CursorShape::CursorUnderline;
     uint16_t startAddress   = 0;
     uint32_t black          = 0;      // the code of black in this frame's colour mode
+    int leftOut             = -1;     // the display row not shown (a terminal one row short), or -1
     bool blinks             = false;  // some shown cell blinks: the picture changes every 16 frames
 
     Cell& At(int row, int col)
@@ -82,17 +82,27 @@ struct Frame {
 struct FrameOptions {
     ColourMode colour = ColourMode::ColourTrue;
     bool blockAsSpace = false;     // ASCII charset: a full block becomes a space in its colour
-    int maxRows       = kMaxRows;  // the terminal's height: rows past it are not shown
+    int maxRows       = kMaxRows;  // the terminal's height
 };
 
 // Blink as the VGA does it: with blinking enabled, attribute bit 7 shows the
 // foreground 16 frames and hides it 16 frames.
 bool FrameBlinkOn(uint64_t frames);
 
-// Builds the frame. Blank cells (space, 00h, FFh, or a glyph in its own
-// background colour) get kAnyColour as foreground, the full block kAnyColour
-// as background, so that equal-looking cells compare equal.
+// Builds the frame. Every cell carries the foreground and background of its
+// attribute; a blank cell (space, 00h, FFh, a glyph in its own background
+// colour, blink's hidden phase) is a space.
+//
+// A terminal of fewer rows than the mode shows the rows from the top; one
+// row short of 25, it leaves out one row so that nothing that matters is
+// lost: the first row that is one attribute colour across the whole width
+// (not the cursor's), else row 1 (the bar of every built-in screen), or row 25 when
+// the cursor is on row 1.
 void FrameBuild(const Snapshot& snapshot, bool blinkOn, const FrameOptions& options, Frame& frame);
+
+// The row FrameBuild leaves out of a 25-row snapshot for a terminal of 24
+// rows, 0-based; `cursorRow` is the shown cursor's row, or -1.
+int FrameRowToLeaveOut(const Snapshot& snapshot, int cursorRow);
 
 // The BIOS cursor of page 0 in the snapshot, 0-based.
 int FrameBiosCursorRow(const Snapshot& snapshot);

@@ -90,16 +90,20 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error)
     }
     std::unique_ptr<TerminalHost> h(new TerminalHost());
     h->plan.charset = charset;
-    h->plan.colour  = ColourModeFromEnv(std::getenv("COLORTERM"));
+    h->charsetByLocale =
+        charset == Charset::CharsetAscii &&
+        (std::getenv("QUIB_CHARSET") == nullptr || std::getenv("QUIB_CHARSET")[0] == '\0');
+    int colours = kNoTerminfo;
+    TerminfoLoad(h->terminfo, colours);
+    const char* term = std::getenv("TERM");
+    h->plan.colour   = ColourModeFor(term, std::getenv("COLORTERM"), colours);
     // The Linux console knows no cursor shapes and would show the sequence.
-    const char* term     = std::getenv("TERM");
     h->plan.cursorShapes = term == nullptr || std::strncmp(term, "linux", 5) != 0;
     h->blockAsSpace      = charset == Charset::CharsetAscii;
     h->escapeWaitUs      = EscapeWaitUs();
     h->insideTmux        = std::getenv("TMUX") != nullptr ||
                     (term != nullptr &&
                      (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0));
-    TerminfoLoadKeys(h->terminfo);
     if (!TtyOpen(h->plan.cursorShapes, error)) {
         return nullptr;
     }
@@ -132,6 +136,13 @@ void TerminalHost::Close()
         last = &lastScreen;
     }
     TtyClose(TtyIsTaken() ? LeaveRows(*last) : std::string());
+    if (charsetByLocale) {
+        // Said where it stays readable: after the screen is given back.
+        static constexpr char kHint[] =
+            "Not a UTF-8 locale: QUIB_CHARSET=utf8 shows the real characters.\n";
+        ssize_t n = write(STDERR_FILENO, kHint, sizeof kHint - 1);
+        (void)n;  // nothing more to do about a lost hint
+    }
     // Keys left in the BIOS buffer stay in the PC: pushing them into the
     // terminal's input would type them into whatever reads it next.
     if (gInstance == this) {
@@ -358,7 +369,7 @@ std::string TerminalHost::LeaveRows(const Snapshot& snapshot) const
     // The rows above the cursor; a cursor inside a row keeps that row too.
     int end = FrameBiosCursorRow(snapshot) + (FrameBiosCursorCol(snapshot) > 0 ? 1 : 0);
     std::string out;
-    PlanLeaveRows(*picture, end, plan, out);
+    PlanLeaveRows(*picture, end, termCols, plan, out);
     return out;
 }
 

@@ -54,7 +54,8 @@ class TerminalHost final : public Host {
 
     const Display* display = nullptr;
     PlanOptions plan;
-    bool blockAsSpace = false;
+    bool blockAsSpace    = false;
+    bool charsetByLocale = false;  // ASCII stand-ins because of the locale: say so at the end
     KeyTable terminfo;
     uint64_t startNs      = 0;
     uint64_t escapeWaitUs = kEscapeWaitMs * 1000;

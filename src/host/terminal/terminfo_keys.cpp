@@ -41,8 +41,9 @@ static_assert(sizeof(kCapabilities) / sizeof(kCapabilities[0]) <= KeyTable::kCap
 
 }  // namespace
 
-void TerminfoLoadKeys(KeyTable& table)
+void TerminfoLoad(KeyTable& table, int& colours)
 {
+    colours    = kNoTerminfo;
     int status = 0;
     // With a status pointer setupterm reports a missing entry there instead
     // of printing and exiting.
@@ -55,6 +56,7 @@ void TerminfoLoadKeys(KeyTable& table)
             KeyTableAdd(table, value, c.code);
         }
     }
+    colours = tigetnum(const_cast<char*>("colors"));
     del_curterm(cur_term);
 }
 

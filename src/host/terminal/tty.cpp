@@ -19,12 +19,16 @@ constexpr int kIn  = STDIN_FILENO;
 constexpr int kOut = STDOUT_FILENO;
 
 // The alternate screen (xterm saves the cursor with it); the planner paints.
-constexpr std::string_view kEnter = "\x1b[?1049h";
+// xterm's own modes besides: Alt sends ESC before the key (1036, saved
+// first), as the decoder reads Alt, rather than setting the eighth bit.
+constexpr std::string_view kEnterXterm = "\x1b[?1036s\x1b[?1036h\x1b[?1049h";
+constexpr std::string_view kEnterPlain = "\x1b[?1049h";
 // CAN first: it ends any escape sequence a signal cut short. Then default
 // colours, the whole screen as scroll region, the user's cursor shape, the
-// cursor shown, and the normal screen with its cursor back.
-constexpr std::string_view kLeaveShapes = "\x18\x1b[0m\x1b[r\x1b[0 q\x1b[?25h\x1b[?1049l";
-constexpr std::string_view kLeavePlain  = "\x18\x1b[0m\x1b[r\x1b[?25h\x1b[?1049l";
+// cursor shown, the normal screen with its cursor back, and the Alt mode
+// as it was.
+constexpr std::string_view kLeaveXterm = "\x18\x1b[0m\x1b[r\x1b[0 q\x1b[?25h\x1b[?1049l\x1b[?1036r";
+constexpr std::string_view kLeavePlain = "\x18\x1b[0m\x1b[r\x1b[?25h\x1b[?1049l";
 
 // Signals that end the program: the terminal comes back, then the signal's
 // own action. SIGINT is Ctrl-C, which ends the program at once.
@@ -43,6 +47,7 @@ struct TtyGlobals {
     std::atomic<bool> resumed{false};
     int wakeRead           = -1;
     int wakeWrite          = -1;
+    std::string_view enter = kEnterPlain;
     std::string_view leave = kLeavePlain;
     struct sigaction old[NSIG] {};
     bool installed[NSIG]{};
@@ -98,7 +103,7 @@ void TakeNow()
 {
     while (tcsetattr(kIn, TCSANOW, &g.raw) != 0 && errno == EINTR) {
     }
-    WriteAll(kEnter);
+    WriteAll(g.enter);
     g.taken = 1;
 }
 
@@ -226,7 +231,7 @@ void AtExit()
 
 }  // namespace
 
-bool TtyOpen(bool cursorShapes, std::string& error)
+bool TtyOpen(bool xtermModes, std::string& error)
 {
     if (g.open != 0) {
         error = "the terminal is already in use";
@@ -247,7 +252,8 @@ bool TtyOpen(bool cursorShapes, std::string& error)
     }
     g.wakeRead  = fds[0];
     g.wakeWrite = fds[1];
-    g.leave     = cursorShapes ? kLeaveShapes : kLeavePlain;
+    g.enter     = xtermModes ? kEnterXterm : kEnterPlain;
+    g.leave     = xtermModes ? kLeaveXterm : kLeavePlain;
     // Raw input, but Ctrl-C, Ctrl-Z and Ctrl-\ stay signals: Ctrl-C ends the
     // program at once and Ctrl-Z stops it, as in any terminal program.
     g.raw = g.saved;

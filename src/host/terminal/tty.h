@@ -12,9 +12,10 @@
 namespace host::terminal {
 
 // Saves the settings, installs the signal handlers and takes the terminal.
-// `cursorShapes`: the terminal understands DECSCUSR (reset when leaving).
+// `xtermModes`: the terminal understands DECSCUSR (reset when leaving) and
+// xterm's meta-sends-escape mode (set, and put back as it was when leaving).
 // False with a one-line reason.
-bool TtyOpen(bool cursorShapes, std::string& error);
+bool TtyOpen(bool xtermModes, std::string& error);
 // Gives the terminal back; `farewell` is written into the normal screen
 // after leaving the alternate one, before the settings come back.
 void TtyClose(std::string_view farewell);

@@ -37,6 +37,42 @@ struct Case {
     std::vector<uint16_t> codes;
 };
 
+// rxvt sends Alt with a key of its own sequence as ESC before that sequence:
+// Alt and the key, or nothing where the BIOS has no code for it; never Esc.
+TEST(KeyDecoder, AnEscBeforeASequenceIsAlt)
+{
+    KeyTable terminfo;
+    KeyTableAdd(terminfo, "\x1b[11~", 0x3B00);
+    const Case cases[] = {
+        {                                      "Alt-F3","\x1b\x1b[13~",                    {0x6A00}                                                        },
+        {                         "Alt-F1, xterm's SS3",   "\x1b\x1bOP",                    {0x6800}},
+        {                                     "Alt-F10", "\x1b\x1b[21~",                    {0x7100}},
+        {"Alt-Shift-F2 (rxvt's Shift-F2 is F12's code)", "\x1b\x1b[24~",                          {}},
+        {                                 "Alt-Ctrl-F5", "\x1b\x1b[15^",                    {0x6C00}},
+        {                      "Alt-Down: no BIOS code",   "\x1b\x1b[B",                          {}},
+        {                      "Alt-PgDn: no BIOS code",  "\x1b\x1b[6~",                          {}},
+        {                             "Alt-Down then a",  "\x1b\x1b[Ba",                    {0x1E61}},
+        {                        "Alt-F1 from terminfo", "\x1b\x1b[11~",                    {0x6800}},
+        {                             "Esc, then Alt-C",
+         "\x1b\x1b"
+         "c",           {kKeyEsc, 0x2E00}                                                           },
+        {                                  "three Escs", "\x1b\x1b\x1b", {kKeyEsc, kKeyEsc, kKeyEsc}},
+        {"a typed \u00e2 is the character, never Alt-B",     "\xc3\xa2",                    {0x0083}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DecodeAll(c.bytes, &terminfo), c.codes) << c.name;
+    }
+    // Half of it so far: wait for the rest rather than take an Esc.
+    const std::string half = "\x1b\x1b[1";
+    EXPECT_EQ(KeyDecode(reinterpret_cast<const uint8_t*>(half.data()), half.size(), false, nullptr)
+                  .status,
+              DecodeStatus::DecodeNeedMore);
+    const std::string two = "\x1b\x1b";
+    EXPECT_EQ(
+        KeyDecode(reinterpret_cast<const uint8_t*>(two.data()), two.size(), false, nullptr).status,
+        DecodeStatus::DecodeNeedMore);
+}
+
 TEST(KeyDecoder, SequencesGiveBiosCodes)
 {
     const Case cases[] = {
@@ -71,7 +107,6 @@ TEST(KeyDecoder, SequencesGiveBiosCodes)
          "\x1b"
          "0",                           {0x8100}                                                   },
         {"Esc then Enter in one read",                 "\x1b\r",               {kKeyEsc, kKeyEnter}},
-        {   "Esc then Up in one read",             "\x1b\x1b[A",                  {kKeyEsc, kKeyUp}},
         {                        "Up",                 "\x1b[A",                           {kKeyUp}},
         {                      "Down",                 "\x1b[B",                         {kKeyDown}},
         {                     "Right",                 "\x1b[C",                        {kKeyRight}},

@@ -28,8 +28,9 @@ std::string Difference(const vt::Model& m, const Frame& f, Charset charset = Cha
                     ? Cp437ToUnicode(want.ch)
                     : static_cast<char32_t>(static_cast<uint8_t>(
                           charset == Charset::CharsetAscii ? GlyphAsciiStandIn(want.ch) : want.ch));
-            bool ok = got.glyph == glyph && (want.fg == kAnyColour || got.fg == want.fg) &&
-                      (want.bg == kAnyColour || got.bg == want.bg);
+            // Every cell in its own colours: a stale one would show as a
+            // stripe beside a full block.
+            bool ok = got.glyph == glyph && got.fg == want.fg && got.bg == want.bg;
             if (!ok) {
                 return "cell " + std::to_string(row) + "," + std::to_string(col);
             }
@@ -164,6 +165,38 @@ TEST_F(Planner, PaletteFadeRedrawsColoursOnly)
     }
 }
 
+TEST_F(Planner, AFullBlockOverAnotherColourCarriesItsOwnBackground)
+{
+    Snapshot s = StandardSnapshot();
+    PutText(s, 2, 0, "cyan  cyan", 0x3F);
+    Plan(s);
+    PutText(s, 2, 4, "\xdb\xdb", 0x87 & 0x7F);  // grey blocks on black
+    Plan(s);
+    EXPECT_EQ(Difference(model, *frame), "");
+    EXPECT_EQ(model.At(2, 4).bg, 0u);
+    EXPECT_EQ(model.At(2, 5).bg, 0u);
+}
+
+TEST_F(Planner, OneRowShortScrollsAndEditsAsTheFrameSays)
+{
+    termRows = 24;
+    model    = vt::Model(80, 24);
+    Tall tall(120, 5);
+    for (int row = 0; row < 120; row += 9) {  // one-colour rows that come and go
+        for (int col = 0; col < 80; ++col) {
+            tall.text[(row * 80 + col) * 2]     = ' ';
+            tall.text[(row * 80 + col) * 2 + 1] = 0x17;
+        }
+    }
+    Snapshot s = StandardSnapshot();
+    for (int top = 0; top < 40; ++top) {
+        tall.Window(s, top);
+        Plan(s);
+        ASSERT_EQ(frame->rows, 24);
+        ASSERT_EQ(Difference(model, *frame), "") << "top " << top;
+    }
+}
+
 TEST_F(Planner, BlinkingCellsChangeWithThePhase)
 {
     Snapshot s = StandardSnapshot();
@@ -179,7 +212,8 @@ TEST_F(Planner, BlinkingCellsChangeWithThePhase)
 
 TEST_F(Planner, RandomChangesAlwaysEndAsTheFrame)
 {
-    const ColourMode modes[] = {ColourMode::ColourTrue, ColourMode::Colour256};
+    const ColourMode modes[] = {ColourMode::ColourTrue, ColourMode::Colour256,
+                                ColourMode::Colour16};
     for (ColourMode mode : modes) {
         options.colour = mode;
         state          = TermState{};
@@ -271,7 +305,7 @@ TEST(PlanNotice, SaysSoInTheMiddle)
         row5 += static_cast<char>(m.At(5, col).glyph);
     }
     EXPECT_EQ(row4, "         The terminal is 40x10.         ");
-    EXPECT_EQ(row5, "     Please make it at least 80x25.     ");
+    EXPECT_EQ(row5, "     Please make it at least 80x24.     ");
     EXPECT_FALSE(state.valid);
     EXPECT_FALSE(m.CursorShown());
 }
@@ -291,7 +325,7 @@ TEST(PlanLeaveRows, RowsAboveTheCursorStandAboveThePrompt)
         PutText(s, row, 2, "exit picture row " + std::to_string(row + 1), 0x0B);
     }
     std::string out;
-    PlanLeaveRows(*Built(s), 7, PlanOptions{}, out);
+    PlanLeaveRows(*Built(s), 7, 80, PlanOptions{}, out);
     vt::Model m(80, 24);
     m.Feed("\x1b[11;1H");  // the terminal's cursor where the program started
     m.Feed(out);
@@ -300,9 +334,21 @@ TEST(PlanLeaveRows, RowsAboveTheCursorStandAboveThePrompt)
     EXPECT_EQ(m.At(10, 2).glyph, U'e');
     EXPECT_EQ(m.At(16, 19).glyph, U'7');
     EXPECT_EQ(m.At(10, 2).fg, 0x55FFFFu);
-    EXPECT_EQ(m.At(10, 0).bg, 0u);             // black inside the row, explicitly
-    EXPECT_EQ(m.At(10, 79).bg, vt::kDefault);  // past its end, the terminal's own
+    // Black explicitly, to the last column: a light terminal shows no holes.
+    for (int col : {0, 40, 79}) {
+        EXPECT_EQ(m.At(10, col).bg, 0u) << col;
+        EXPECT_EQ(m.At(16, col).bg, 0u) << col;
+    }
     EXPECT_EQ(m.Unknown(), "");
+    // A wider terminal: the rest of each line in the terminal's own colours.
+    std::string wide;
+    PlanLeaveRows(*Built(s), 7, 100, PlanOptions{}, wide);
+    vt::Model w(100, 24);
+    w.Feed(std::string(100, 'o') + "\r");
+    w.Feed(wide);
+    EXPECT_EQ(w.At(0, 79).bg, 0u);
+    EXPECT_EQ(w.At(0, 80).bg, vt::kDefault);
+    EXPECT_EQ(w.At(0, 80).glyph, U' ');
 }
 
 TEST(PlanLeaveRows, BlankRowsAboveTheFirstWrittenOneAreLeftAlone)
@@ -312,12 +358,12 @@ TEST(PlanLeaveRows, BlankRowsAboveTheFirstWrittenOneAreLeftAlone)
     Snapshot s = StandardSnapshot();
     PutText(s, 9, 0, "banner", 0x0F);
     std::string out;
-    PlanLeaveRows(*Built(s), 10, PlanOptions{}, out);
+    PlanLeaveRows(*Built(s), 10, 80, PlanOptions{}, out);
     EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
     std::string none;
-    PlanLeaveRows(*Built(StandardSnapshot()), 10, PlanOptions{}, none);
+    PlanLeaveRows(*Built(StandardSnapshot()), 10, 80, PlanOptions{}, none);
     EXPECT_EQ(none, "");
-    PlanLeaveRows(*Built(s), 0, PlanOptions{}, none);
+    PlanLeaveRows(*Built(s), 0, 80, PlanOptions{}, none);
     EXPECT_EQ(none, "");
 }
 

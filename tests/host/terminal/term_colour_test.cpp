@@ -77,13 +77,62 @@ TEST(TermColour, Nearest256IsTheNearestCubeOrGrey)
     }
 }
 
-TEST(TermColour, ModeFromColorterm)
+TEST(TermColour, ModeByWhatTheTerminalShows)
 {
-    EXPECT_EQ(ColourModeFromEnv("truecolor"), ColourMode::ColourTrue);
-    EXPECT_EQ(ColourModeFromEnv("24bit"), ColourMode::ColourTrue);
-    EXPECT_EQ(ColourModeFromEnv(nullptr), ColourMode::Colour256);
-    EXPECT_EQ(ColourModeFromEnv(""), ColourMode::Colour256);
-    EXPECT_EQ(ColourModeFromEnv("yes"), ColourMode::Colour256);
+    struct Case {
+        const char* term;
+        const char* colorterm;
+        int colours;  // the terminfo entry's
+        ColourMode mode;
+    };
+    const Case cases[] = {
+        {         "xterm",     nullptr,           8,  ColourMode::Colour256},
+        {"xterm-256color",     nullptr,         256,  ColourMode::Colour256},
+        {      "screen.x",          "",           8,  ColourMode::Colour256},
+        {         "linux",     nullptr,           8,   ColourMode::Colour16},
+        { "linux-16color",     nullptr,          16,   ColourMode::Colour16},
+        {         "vt100",     nullptr,          -1,   ColourMode::Colour16},
+        {         "vt220",     nullptr, kNoTerminfo,   ColourMode::Colour16},
+        {  "vte-256color",     nullptr,         256,  ColourMode::Colour256},
+        {          "dumb",     nullptr,          -1,   ColourMode::Colour16},
+        {     "ansi-mono",     nullptr,           2,   ColourMode::Colour16},
+        {  "no-such-term",     nullptr, kNoTerminfo,  ColourMode::Colour256},
+        {         nullptr,     nullptr, kNoTerminfo,  ColourMode::Colour256},
+        {         "xterm", "truecolor",           8, ColourMode::ColourTrue},
+        {         "linux",     "24bit",           8, ColourMode::ColourTrue},
+        {         "xterm",       "yes",           8,  ColourMode::Colour256},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ColourModeFor(c.term, c.colorterm, c.colours), c.mode)
+            << (c.term != nullptr ? c.term : "(no TERM)") << " "
+            << (c.colorterm != nullptr ? c.colorterm : "") << " " << c.colours;
+    }
+}
+
+TEST(TermColour, SixteenColoursAreTheVgasInAnsiOrder)
+{
+    struct Case {
+        Rgb rgb;
+        uint8_t ansi;
+    };
+    const Case cases[] = {
+        {{0x00, 0x00, 0x00},  0},
+        {{0x00, 0x00, 0xAA},  4}, // VGA blue is ANSI 4
+        {{0xAA, 0x55, 0x00},  3}, // brown as yellow
+        {{0x00, 0xAA, 0xAA},  6},
+        {{0xAA, 0xAA, 0xAA},  7},
+        {{0x55, 0x55, 0x55},  8},
+        {{0xFF, 0xFF, 0x55}, 11},
+        {{0x55, 0x55, 0xFF}, 12},
+        {{0xFF, 0xFF, 0xFF}, 15},
+        {{0x10, 0x08, 0x08},  0}, // a fade's first steps stay black
+        {{0x40, 0x40, 0x40},  8},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ColourNearest16(c.rgb), c.ansi)
+            << int(c.rgb.r) << "," << int(c.rgb.g) << "," << int(c.rgb.b);
+        EXPECT_EQ(ColourCode(c.rgb, ColourMode::Colour16), c.ansi);
+    }
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST(TermFrame, SnapshotStartsAtTheDisplayStartAndWrapsAt64K)
     EXPECT_EQ(s.text[25 * 160], 0);
 }
 
-TEST(TermFrame, BlankCellsIgnoreTheirForeground)
+TEST(TermFrame, EveryCellCarriesItsForegroundAndBackground)
 {
     Snapshot s = StandardSnapshot();
     PutText(s, 0, 0, "A", 0x1F);
@@ -51,23 +51,93 @@ TEST(TermFrame, BlankCellsIgnoreTheirForeground)
     s.text[5] = 0x14;
     s.text[6] = 'x';
     s.text[7] = 0x11;
+    s.text[8] = 0xDB;  // a full block over a background of its own
+    s.text[9] = 0x47;
     auto f    = Build(s);
     EXPECT_EQ(f->At(0, 0), (Cell{'A', kWhite, kBlue}));
-    for (int col = 1; col <= 3; ++col) {
-        EXPECT_EQ(f->At(0, col), (Cell{' ', kAnyColour, kBlue})) << "column " << col;
-    }
-    EXPECT_EQ(f->At(0, 4), (Cell{' ', kAnyColour, 0}));
-}
-
-TEST(TermFrame, FullBlockIgnoresItsBackground)
-{
-    Snapshot s = StandardSnapshot();
-    s.text[0]  = 0xDB;
-    s.text[1]  = 0x47;
-    EXPECT_EQ(Build(s)->At(0, 0), (Cell{0xDB, kGrey, kAnyColour}));
+    EXPECT_EQ(f->At(0, 1), (Cell{' ', 0xFFFF55, kBlue}));
+    EXPECT_EQ(f->At(0, 2), (Cell{' ', 0xAA0000, kBlue}));
+    EXPECT_EQ(f->At(0, 3), (Cell{' ', kBlue, kBlue}));
+    EXPECT_EQ(f->At(0, 4), (Cell{0xDB, kGrey, 0xAA0000}));
+    EXPECT_EQ(f->At(0, 5), (Cell{' ', kGrey, 0}));
     FrameOptions ascii;
     ascii.blockAsSpace = true;  // an ASCII terminal shows it as a space in its colour
-    EXPECT_EQ(Build(s, true, ascii)->At(0, 0), (Cell{' ', kAnyColour, kGrey}));
+    EXPECT_EQ(Build(s, true, ascii)->At(0, 4), (Cell{' ', kGrey, kGrey}));
+}
+
+// A terminal one row short of 25 leaves one row out; which one decides what
+// the user still sees.
+TEST(TermFrame, OneRowShortLeavesOutABlankRowElseABar)
+{
+    struct Case {
+        const char* name;
+        const char* rows;  // per row: t text, k blinking text, 2 two colours, b one colour
+        int cursorRow;     // -1: no cursor
+        int leftOut;
+    };
+    const Case cases[] = {
+        {           "the first one-colour row", "tk2tbtbtttttttttttttttttt", -1,  4},
+        {               "not the cursor's row", "tt2tbtbtttttttttttttttttt",  4,  6},
+        {    "blocks and spaces of one colour", "tttttttttt2tttttttttttttt", -1, 10},
+        {                  "none blank: row 1", "tt2tttttttttttttttttttttt", -1,  0},
+        {"none blank, cursor on row 1: row 25", "tt2tttttttttttttttttttttt",  0, 24},
+    };
+    for (const Case& c : cases) {
+        Snapshot s = StandardSnapshot();
+        for (int row = 0; row < 25; ++row) {
+            switch (c.rows[row]) {
+            case 't': PutText(s, row, 0, "row " + std::to_string(row), 0x1F); break;
+            case 'k': PutText(s, row, 0, "blinking", 0x8E); break;
+            case '2': PutText(s, row, 0, std::string(40, ' '), 0x70); break;
+            default: break;
+            }
+        }
+        if (std::string(c.name).find("blocks") != std::string::npos) {
+            PutText(s, 10, 0, std::string(40, '\xdb'), 0x04);  // red blocks on black,
+            PutText(s, 10, 40, std::string(40, ' '), 0x40);    // then red spaces
+        }
+        if (c.cursorRow >= 0) {
+            s.cursorEnabled = true;
+            s.cursorStart   = 14;
+            s.cursorEnd     = 15;
+            s.cursorAddress = static_cast<uint16_t>(c.cursorRow * 80 + 3);
+        }
+        FrameOptions o;
+        o.maxRows = 24;
+        auto f    = Build(s, true, o);
+        auto all  = Build(s);
+        ASSERT_EQ(f->rows, 24) << c.name;
+        EXPECT_EQ(f->leftOut, c.leftOut) << c.name;
+        // The rows after the one left out move up by one; the cursor with them.
+        for (int row = 0; row < 24; ++row) {
+            int from = row < c.leftOut ? row : row + 1;
+            for (int col = 0; col < kColumns; ++col) {
+                ASSERT_EQ(f->At(row, col), all->At(from, col)) << c.name << " row " << row;
+            }
+        }
+        // Neither blink's hidden phase nor a fade to black moves it.
+        Snapshot dark = s;
+        dark.dac.fill(0);
+        EXPECT_EQ(Build(dark, false, o)->leftOut, c.leftOut) << c.name << ", dark";
+        if (c.cursorRow >= 0) {
+            EXPECT_TRUE(f->cursorVisible) << c.name;
+            EXPECT_EQ(f->cursorRow, c.cursorRow < c.leftOut ? c.cursorRow : c.cursorRow - 1)
+                << c.name;
+        }
+    }
+}
+
+TEST(TermFrame, FewerRowsShowTheTopRows)
+{
+    Snapshot s = StandardSnapshot();
+    s.rows     = 50;
+    PutText(s, 0, 0, "first", 0x1F);
+    FrameOptions o;
+    o.maxRows = 49;  // 50 rows one short: from the top, none left out
+    auto f    = Build(s, true, o);
+    EXPECT_EQ(f->rows, 49);
+    EXPECT_EQ(f->leftOut, -1);
+    EXPECT_EQ(f->At(0, 0).ch, 'f');
 }
 
 TEST(TermFrame, BlinkAsTheVga)
@@ -77,7 +147,7 @@ TEST(TermFrame, BlinkAsTheVga)
     auto on  = Build(s, true);
     auto off = Build(s, false);
     EXPECT_EQ(on->At(0, 0), (Cell{'B', kWhite, kBlue}));
-    EXPECT_EQ(off->At(0, 0), (Cell{' ', kAnyColour, kBlue}));
+    EXPECT_EQ(off->At(0, 0), (Cell{' ', kWhite, kBlue}));
     EXPECT_TRUE(on->blinks);
     // Blinking disabled: bit 7 is a bright background instead.
     s.blinkEnabled = false;

@@ -76,6 +76,14 @@ void Model::Sgr(const std::vector<int>& p)
         int v = p[i];
         if (v == 0) {
             fg = bg = kDefault;
+        } else if (v >= 30 && v <= 37) {  // the 16 ANSI colours, as their index
+            fg = static_cast<uint32_t>(v - 30);
+        } else if (v >= 90 && v <= 97) {
+            fg = static_cast<uint32_t>(v - 90 + 8);
+        } else if (v >= 40 && v <= 47) {
+            bg = static_cast<uint32_t>(v - 40);
+        } else if (v >= 100 && v <= 107) {
+            bg = static_cast<uint32_t>(v - 100 + 8);
         } else if ((v == 38 || v == 48) && i + 1 < p.size()) {
             uint32_t& target = v == 38 ? fg : bg;
             if (p[i + 1] == 2 && i + 4 < p.size()) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 // A small model of an xterm-like terminal, enough to replay what the screen
-// planner writes: CUP, SGR colours, ED, EL, DECSTBM, LF and RI scrolling
+// planner writes: CUP, SGR colours (16-colour ones as their index 0-15), ED, EL, DECSTBM, LF and RI scrolling
 // inside the region, pending wrap, cursor visibility, UTF-8 text.
 namespace vt {
 

@@ -160,21 +160,12 @@ uint16_t DosPsp()
 
 uint16_t DosExecProgram(std::string_view program, FarPtr parameterBlock)
 {
+    // Only the host's own programs run: a file on a drive (an unpacked
+    // archive, say) never does, whatever its name.
     host::ChildSpec child;
-    DosPath path;
-    uint16_t error = DosResolvePath(program, path);
-    DosEntry entry;
-    if (error == 0) {
-        error = DosFindLast(path, entry);
-    }
-    if (error == 0 && (entry.attr & (kDosAttrDirectory | kDosAttrSystem)) == 0) {
-        std::string folder = DosHostFolder(path);
-        child.program =
-            folder.back() == '/' ? folder + entry.hostName : folder + "/" + entry.hostName;
-    } else if (IsHostProgram(std::string(program))) {
-        child.program = std::string(program);
-    } else {
-        return error != 0 ? error : kDosErrFileNotFound;
+    child.program = std::string(program);
+    if (!IsHostProgram(child.program)) {
+        return kDosErrFileNotFound;
     }
 
     uint16_t envSegment = MemReadWord(parameterBlock.segment, parameterBlock.offset);

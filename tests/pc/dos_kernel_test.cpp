@@ -628,12 +628,40 @@ TEST_F(DosExecTest, RunsHostProgramsInTheDosDirectory)
     EXPECT_EQ(Dos(0x4D00).al(), 0);
     EXPECT_EQ(Error(Exec("/bin/false", " ")), 0) << "it ran; its status is for 4Dh";
     EXPECT_EQ(Dos(0x4D00).al(), 1);
-    EXPECT_EQ(Error(Exec("/no/such/program", " ")), 3);
+    EXPECT_EQ(Error(Exec("/no/such/program", " ")), 2);
     EXPECT_EQ(Error(Exec("NOSUCH.COM", " ")), 2);
 
     ASSERT_EQ(Error(DosName(0x3B00, "WORK")), 0);
     EXPECT_EQ(Error(Exec("/bin/sh", "-c pwd>where.txt")), 0);
     EXPECT_EQ(Read("c/work/where.txt"), Path("c/work") + "\n");
+}
+
+TEST_F(DosExecTest, RunsOnlyHostProgramsNeverAFileOnADrive)
+{
+    // Programs on the drive named like the host's (an unpacked archive, the
+    // home folder): each would leave a mark if it ran.
+    const std::string mark = "#!/bin/sh\necho ran >" + Path("ran.txt") + "\n";
+    for (const char* rel : {"c/bin/sh", "c/bin/true", "c/tools/sh", "c/RUN.COM"}) {
+        Write(rel, mark);
+        chmod(Path(rel).c_str(), 0755);
+    }
+    PowerOnIn();
+    struct Case {
+        const char* program;
+        uint16_t error;
+    } cases[] = {
+        {    "/bin/true", 0},
+        {      "/bin/sh", 0},
+        {"C:\\TOOLS\\SH", 2},
+        {  "\\TOOLS\\SH", 2},
+        {     "TOOLS/SH", 2},
+        {      "RUN.COM", 2},
+        {         "/tmp", 2}, // a folder
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Error(Exec(c.program, "-c true")), c.error) << c.program;
+        EXPECT_FALSE(Exists("ran.txt")) << c.program << " ran the file on the drive";
+    }
 }
 
 }  // namespace

@@ -185,9 +185,10 @@ uint16_t DosExecProgram(std::string_view program, FarPtr parameterBlock)
         }
         text += static_cast<char>(c);
     }
-    child.args             = DosSplitTail(text);
-    int drive              = DosCurrentDrive();
-    child.workingDirectory = DosHostFolder(drive, DosDriveDirectory(drive));
+    child.args = DosSplitTail(text);
+    // The child starts in our working directory, which follows the DOS one
+    // through the walk; a path text would follow links anew.
+    child.workingDirectory.clear();
 
     int status = PcHost().RunChild(child);
     if (status < 0) {

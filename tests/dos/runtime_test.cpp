@@ -299,7 +299,7 @@ TEST_F(RuntimeTest, EnvironmentVersionAndPrograms)
     EXPECT_EQ(DosVersion(), pc::kDosVersionMajor | (pc::kDosVersionMinor << 8));
 
     EXPECT_EQ(DosExec("/bin/true", " "), 0);
-    EXPECT_EQ(DosExec("/no/such/shell", " "), kDosErrPathNotFound);
+    EXPECT_EQ(DosExec("/no/such/shell", " "), kDosErrFileNotFound);
     EXPECT_EQ(DosExec("", " "), kDosErrFileNotFound) << "an unset COMSPEC";
     const DosEnvironmentSetting prompt[] = {
         {      "PS1",   "quib> "},

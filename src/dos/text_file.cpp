@@ -215,12 +215,11 @@ void TextCreateTemporary(TextFile& f, std::string_view base, ShortString<79>& na
         }
         name.Assign(base);
         name.Append(ext);
-        DosLastResult();  // a taken name is no failure while others remain
         StartText(f, name.View(), 0x5B);
         if (!f.failed) {
             return;
         }
-        uint16_t error = DosLastResult();
+        uint16_t error = DosLastResult();  // a taken name is no failure while others remain
         if (error != kErrFileExists || n + 1 == kNames) {
             Record(error);
             return;

@@ -168,7 +168,12 @@ bool DosPathsPowerOn(const PowerOnOptions& options, std::string& error, std::str
         }
         Drive& drive = g.drives[static_cast<size_t>(d)];
         if (!DosWalkOpenDrive(RealFolder(folder), drive.root)) {
-            continue;  // a folder we may not even search: as if it were not there
+            if (!warning.empty()) {
+                warning += "; ";
+            }
+            warning += "drive " + std::string(1, static_cast<char>('A' + d)) +
+                       ": left out, folder \"" + folder + "\" cannot be opened";
+            continue;
         }
         drive.present                   = true;
         present[static_cast<size_t>(d)] = drive.root.realPath;

@@ -46,12 +46,12 @@ std::vector<std::string_view> Parts(std::string_view path)
 
 class Walker {
   public:
-    explicit Walker(const WalkDrive& drive) : drive_(drive) {}
+    explicit Walker(const WalkDrive& drive) : root(drive) {}
 
     // The real folder at `below` from the drive's folder.
     WalkStatus Reopen(std::vector<std::string> below, WalkFolder& out)
     {
-        HostFd fd(fcntl(drive_.fd.Get(), F_DUPFD_CLOEXEC, 0));
+        HostFd fd(fcntl(root.fd.Get(), F_DUPFD_CLOEXEC, 0));
         if (!fd.Valid()) {
             return WalkStatus::WalkDenied;
         }
@@ -80,7 +80,7 @@ class Walker {
             out.st     = st;
             return WalkStatus::WalkOk;
         }
-        if (++links_ > kDosWalkMaxLinks) {
+        if (++links > kDosWalkMaxLinks) {
             return WalkStatus::WalkTooDeep;
         }
         char target[PATH_MAX];
@@ -114,15 +114,15 @@ class Walker {
         size_t first                        = 0;
         if (path.front() == '/') {
             // Absolute: only beneath the drive folder's real path, walked from its root.
-            std::vector<std::string_view> root = Parts(drive_.realPath);
-            if (parts.size() < root.size() ||
-                !std::equal(root.begin(), root.end(), parts.begin())) {
+            std::vector<std::string_view> real = Parts(root.realPath);
+            if (parts.size() < real.size() ||
+                !std::equal(real.begin(), real.end(), parts.begin())) {
                 return WalkStatus::WalkOutside;
             }
             if (WalkStatus s = Reopen({}, at); s != WalkStatus::WalkOk) {
                 return s;
             }
-            first = root.size();
+            first = real.size();
         }
         for (size_t i = first; i < parts.size(); i++) {
             std::string name(parts[i]);
@@ -153,8 +153,8 @@ class Walker {
     }
 
   private:
-    const WalkDrive& drive_;
-    int links_ = 0;
+    const WalkDrive& root;
+    int links = 0;
 };
 
 bool IsPlainName(const std::string& name)
@@ -167,26 +167,26 @@ bool IsPlainName(const std::string& name)
 HostFd& HostFd::operator=(HostFd&& other) noexcept
 {
     if (this != &other) {
-        if (fd_ >= 0) {
-            close(fd_);
+        if (descriptor >= 0) {
+            close(descriptor);
         }
-        fd_       = other.fd_;
-        other.fd_ = -1;
+        descriptor       = other.descriptor;
+        other.descriptor = -1;
     }
     return *this;
 }
 
 HostFd::~HostFd()
 {
-    if (fd_ >= 0) {
-        close(fd_);
+    if (descriptor >= 0) {
+        close(descriptor);
     }
 }
 
 int HostFd::Release()
 {
-    int fd = fd_;
-    fd_    = -1;
+    int fd     = descriptor;
+    descriptor = -1;
     return fd;
 }
 

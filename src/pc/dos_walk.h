@@ -22,10 +22,10 @@ constexpr int kDosWalkMaxLinks = 40;
 class HostFd {
   public:
     HostFd() = default;
-    explicit HostFd(int fd) : fd_(fd) {}
-    HostFd(HostFd&& other) noexcept : fd_(other.fd_)
+    explicit HostFd(int fd) : descriptor(fd) {}
+    HostFd(HostFd&& other) noexcept : descriptor(other.descriptor)
     {
-        other.fd_ = -1;
+        other.descriptor = -1;
     }
     HostFd& operator=(HostFd&& other) noexcept;
     HostFd(const HostFd&)            = delete;
@@ -34,16 +34,16 @@ class HostFd {
 
     int Get() const
     {
-        return fd_;
+        return descriptor;
     }
     bool Valid() const
     {
-        return fd_ >= 0;
+        return descriptor >= 0;
     }
     int Release();
 
   private:
-    int fd_ = -1;
+    int descriptor = -1;
 };
 
 enum class WalkStatus {

@@ -111,7 +111,7 @@ uint16_t DosRemoveDirectory(std::string_view path)
         return kDosErrPathNotFound;
     }
     if (unlinkat(parent.fd.Get(), name.c_str(), AT_REMOVEDIR) != 0) {
-        return ErrorOf(errno, kDosErrPathNotFound);
+        return errno == ENOENT ? kDosErrPathNotFound : kDosErrAccessDenied;
     }
     return 0;
 }

@@ -391,6 +391,10 @@ TEST_F(DosKernelTest, LinksOutOfADriveDoNotExistForDos)
     r.es          = to.segment;
     r.di          = to.offset;
     EXPECT_EQ(Error(DosName(0x5600, "NEW.TXT", r)), 5);
+    // A link to a folder is no folder to remove; the folder stays whole.
+    EXPECT_EQ(Error(DosName(0x3A00, "INSIDE")), 5);
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("c/inside")));
+    EXPECT_EQ(Read("c/pics/a.ans"), "inside");
     // Del on a link deletes the link, never its target.
     EXPECT_EQ(Error(DosName(0x4100, "A.ANS")), 0);
     EXPECT_FALSE(Exists("c/a.ans"));

@@ -70,17 +70,17 @@ TEST(QuibviewConfine, LinksOutOfADriveAreNotThere)
         const char* name;
         std::string keys;
     } cases[] = {
-        {              "listing","screen @/s1.txt\nkey End\nidle\nscreen @/s2.txt\n"},
-        {"view through the link",                                                                 "key Enter\nidle\nscreen @/s1.txt\nkey Down\nkey "
-         "Enter\nidle\nscreen @/s2.txt\nkey Esc\nidle\n"                               },
+        {              "listing","screen @/s1.txt\nkey End\nidle\nscreen @/s2.txt\n"                                 },
+        {"view through the link", "key Enter\nidle\nscreen @/s1.txt\nkey Down\nkey "
+ "Enter\nidle\nscreen @/s2.txt\nkey Esc\nidle\n"                                 },
         {                  "Del",
-         "key Enter\nidle\nkey Down\nkey Del\nidle\nkey Left\nkey Enter\nidle\nscreen @/s1.txt\n"},
-        {                   "F6",     "key Enter\nidle\n" + Questionnaire() + "screen @/s1.txt\n"                              },
-        {   "toggle in the link",              "key Enter\nidle\nkey F3\nidle\nscreen @/s1.txt\n"},
-        {       "mask of \"..\"",     "key F7\nidle\ntype ..\nkey Enter\nidle\nscreen @/s1.txt\n"                              },
-        {     "mask of \"\\..\"",   "key F7\nidle\ntype \\..\nkey Enter\nidle\nscreen @/s1.txt\n"},
-        {     "mask of \"..\\\"",   "key F7\nidle\ntype ..\\\nkey Enter\nidle\nscreen @/s1.txt\n"                              },
-        {     "mask of \"*\\*\"",   "key F7\nidle\ntype *\\*\nkey Enter\nidle\nscreen @/s1.txt\n"},
+         "key Enter\nidle\nkey Down\nkey Del\nidle\nkey Left\nkey Enter\nidle\nscreen @/s1.txt\n"                 },
+        {                   "F6",                      "key Enter\nidle\n" + Questionnaire() + "screen @/s1.txt\n"},
+        {   "toggle in the link",                               "key Enter\nidle\nkey F3\nidle\nscreen @/s1.txt\n"},
+        {       "mask of \"..\"",                      "key F7\nidle\ntype ..\nkey Enter\nidle\nscreen @/s1.txt\n"},
+        {     "mask of \"\\..\"",                    "key F7\nidle\ntype \\..\nkey Enter\nidle\nscreen @/s1.txt\n"},
+        {     "mask of \"..\\\"",                    "key F7\nidle\ntype ..\\\nkey Enter\nidle\nscreen @/s1.txt\n"},
+        {     "mask of \"*\\*\"",                    "key F7\nidle\ntype *\\*\nkey Enter\nidle\nscreen @/s1.txt\n"},
     };
     for (const Case& c : cases) {
         Sandbox box;
@@ -196,6 +196,34 @@ TEST(QuibviewConfine, F5RunsTheHostShellNotAFileOnTheDrive)
         ASSERT_EQ(run.status, 0) << setting << ": " << run.stderrText;
         EXPECT_FALSE(box.Exists("ran.txt")) << setting << ": the drive's bin/bash ran";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A settings file that is a link out of the drive is not read, and a toggle
+// neither writes through it nor replaces it.
+TEST(QuibviewConfine, ASettingsLinkOutOfTheDriveIsNeitherReadNorReplaced)
+{
+    Sandbox box;
+    const std::string outside = "2\r\nOFF\r\nOFF\r\n";
+    box.WriteFile("outside/settings.txt", outside);
+    fs::create_symlink("../outside/settings.txt", box.DriveC() / "quibview.cfg");
+    e2e::Run run = box.Start("quibview", "idle\nscreen @/start.txt\nkey F3\nidle\n"
+                                         "screen @/toggled.txt\nkey Esc\nidle\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_EQ(box.ReadFile("outside/settings.txt"), outside);
+    std::error_code ec;
+    EXPECT_EQ(fs::read_symlink(box.DriveC() / "quibview.cfg", ec), "../outside/settings.txt");
+    std::vector<std::string> start = box.ScreenLines("start.txt");
+    ASSERT_EQ(start.size(), 25u);
+    EXPECT_EQ(start[24].find("80x50"), std::string::npos) << "the outside file was read";
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(box.DriveC())) {
+        names.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(names, std::vector<std::string>{"quibview.cfg"}) << "no temporary file stays";
 }
 
 }  // namespace

@@ -45,8 +45,8 @@ bool HoldsCurrentDirectory(int drive, const std::vector<DosPathPart>& dirs, cons
     return cwd[dirs.size()].host == name;
 }
 
-// True when `name` of `folder` is the entry `st` describes (a change of
-// case on a host that ignores case finds the entry itself).
+// True when `name` of `folder` is the entry `st` describes: a rename to
+// the entry's own name, or a change of case on a host that ignores case.
 bool IsSameInode(const WalkFolder& folder, const std::string& name, const struct stat& st)
 {
     struct stat own = {};
@@ -204,10 +204,8 @@ uint16_t DosRenameFile(std::string_view from, std::string_view to)
     // A host entry DOS does not show (a link out of the drive) is not
     // replaced either: the new name must be free on the host too.
     struct stat st = {};
-    bool sameEntry = SameFolder(source, target) && name == entry.hostName;
-    if (!sameEntry && fstatat(newFolder.fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !(SameFolder(source, target) && DosUpper(name) == DosUpper(entry.hostName) &&
-          IsSameInode(oldFolder, entry.hostName, st))) {
+    if (fstatat(newFolder.fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !IsSameInode(oldFolder, entry.hostName, st)) {
         return kDosErrAccessDenied;
     }
     if (renameat(oldFolder.fd.Get(), entry.hostName.c_str(), newFolder.fd.Get(), name.c_str()) !=

@@ -56,6 +56,9 @@ class Walker {
             return WalkStatus::WalkDenied;
         }
         for (const std::string& name : below) {
+            if (!Step()) {
+                return WalkStatus::WalkTooDeep;
+            }
             HostFd next(openat(fd.Get(), name.c_str(), kFolderFlags));
             if (!next.Valid()) {
                 return StatusOf(errno);
@@ -70,6 +73,9 @@ class Walker {
     // `name` of `at`, its links followed.
     WalkStatus Resolve(WalkFolder at, const std::string& name, WalkEntry& out)
     {
+        if (!Step()) {
+            return WalkStatus::WalkTooDeep;
+        }
         struct stat st = {};
         if (fstatat(at.fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
             return StatusOf(errno);
@@ -153,8 +159,16 @@ class Walker {
     }
 
   private:
+    // Each look-up or open of one part is a step; ".." walks again from the
+    // drive's folder, so the steps, not only the links, are bounded.
+    bool Step()
+    {
+        return ++steps <= kDosWalkMaxSteps;
+    }
+
     const WalkDrive& root;
     int links = 0;
+    int steps = 0;
 };
 
 bool IsPlainName(const std::string& name)

@@ -17,6 +17,9 @@
 namespace pc {
 
 constexpr int kDosWalkMaxLinks = 40;
+// Parts looked up or opened in one resolution, ".." walking again from the
+// drive's folder: a bound on the work a folder of crafted links can cause.
+constexpr int kDosWalkMaxSteps = 4096;
 
 // A host descriptor, closed with the object.
 class HostFd {
@@ -50,7 +53,7 @@ enum class WalkStatus {
     WalkOk,
     WalkMissing,  // no such entry, or a folder on the way is none
     WalkOutside,  // a link leads out of the drive's folder
-    WalkTooDeep,  // more than kDosWalkMaxLinks links: a loop
+    WalkTooDeep,  // more than kDosWalkMaxLinks links (a loop) or kDosWalkMaxSteps steps
     WalkDenied,   // the host refuses (permissions)
 };
 

@@ -160,6 +160,29 @@ TEST_F(DosWalkTest, FortyLinksResolveAndOneMoreIsALoop)
     EXPECT_EQ(pc::DosWalkEntry(drive, root, "long0", e), WalkStatus::WalkTooDeep);
 }
 
+TEST_F(DosWalkTest, TheStepsOfOneResolutionAreBounded)
+{
+    // A walk of some 780 steps (each "pics/sub/../../" enters two folders
+    // and walks back), and links whose targets each take that walk to the
+    // link before: four resolve, eight add up past the bound.
+    std::string walk;
+    while (walk.size() < 3900) {
+        walk += "pics/sub/../../";
+    }
+    Link("drive/h0", walk + "pics/a.ans");
+    for (int i = 1; i < 8; i++) {
+        Link("drive/h" + std::to_string(i), walk + "h" + std::to_string(i - 1));
+    }
+    pc::WalkDrive drive;
+    ASSERT_TRUE(pc::DosWalkOpenDrive(Drive(), drive));
+    pc::WalkFolder root;
+    ASSERT_EQ(pc::DosWalkRoot(drive, root), WalkStatus::WalkOk);
+    pc::WalkEntry e;
+    EXPECT_EQ(pc::DosWalkEntry(drive, root, "h3", e), WalkStatus::WalkOk);
+    EXPECT_EQ(e.name, "a.ans");
+    EXPECT_EQ(pc::DosWalkEntry(drive, root, "h7", e), WalkStatus::WalkTooDeep);
+}
+
 TEST_F(DosWalkTest, ADriveAtTheHostRootTakesEveryAbsoluteTarget)
 {
     Link("drive/abs", (top / "outside/secret.txt").string());

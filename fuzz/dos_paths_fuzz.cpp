@@ -43,17 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::string real = fs::canonical(folder).string();
         std::error_code ec;
         for (auto [name, target] : {
-                 std::pair<std::string, std::string>{"in", "ART"},
-                 {"ART/NEW/back", "../.."},
-                 {"ART/NEW/pic", "../PIC.ANS"},
-                 {"absin", real + "/art2"},
-                 {"up", ".."},
-                 {"out", "/tmp"},
-                 {"ART/far", "../../.."},
-                 {"absout", real + "/../"},
-                 {"loop", "loop"},
-                 {"art2/self", "."},
-             }) {
+                 std::pair<std::string, std::string>{          "in",          "ART"},
+                 {"ART/NEW/back",        "../.."},
+                 { "ART/NEW/pic",   "../PIC.ANS"},
+                 {       "absin", real + "/art2"},
+                 {          "up",           ".."},
+                 {         "out",         "/tmp"},
+                 {     "ART/far",     "../../.."},
+                 {      "absout",  real + "/../"},
+                 {        "loop",         "loop"},
+                 {   "art2/self",            "."},
+        }) {
             fs::create_symlink(target, folder + "/" + name, ec);
         }
         return real;

@@ -354,8 +354,9 @@ TEST_F(DosKernelTest, LinksOutOfADriveDoNotExistForDos)
     link("c/secret.txt", "../secret.txt");
     link("c/abs.txt", Path("secret.txt"));
     link("c/pics/deep", "../../outdir");
-    link("c/inside", "pics");         // relative, inside: works
-    link("c/absin", Path("c/pics"));  // absolute, inside: works
+    link("c/inside", "pics");  // relative, inside: works
+    link("c/absin",
+         std::filesystem::canonical(Path("c")).string() + "/pics");  // absolute, inside: works
     link("c/a.ans", "pics/a.ans");
     PowerOnIn();
     EXPECT_EQ(Search("*.*", kAttrDirectory),

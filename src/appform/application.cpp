@@ -54,7 +54,9 @@ constexpr uint8_t kViewerAnswerAttr     = 0x0F;
 constexpr uint8_t kStandAloneAnswerAttr = 0x07;
 constexpr const char* kRule =
     "-------------------------------------------------------------------------------";
-constexpr const char* kTempName = "QUIBAPP.$$$";
+// Created new, so no file or link of the applicant's of such a name is
+// ever opened or replaced.
+constexpr const char* kTempBase = "QUIBAPP";
 // DOS's own code for a full disk, which a short write counts as.
 constexpr uint16_t kErrDiskFull = 101;
 
@@ -96,9 +98,13 @@ uint16_t WriteAnswerFile(const char* date)
     }
     DosLastResult();
     TextFile f;
-    TextRewrite(f, kTempName);
+    ShortString<79> temp;
+    TextCreateTemporary(f, kTempBase, temp);
     uint16_t error = DosLastResult();
-    auto line      = [&](std::string_view a, std::string_view b) {
+    if (!f.open) {
+        return error != 0 ? error : kDosErrAccessDenied;
+    }
+    auto line = [&](std::string_view a, std::string_view b) {
         if (error != 0) {
             return;  // no line after a failed one
         }
@@ -118,13 +124,15 @@ uint16_t WriteAnswerFile(const char* date)
     if (error == 0) {
         error = closeError;
     }
+    ShortString<255> tempName;
+    tempName.Assign(temp.View());
     if (error != 0) {
-        DosDelete(kTempName);
+        DosDelete(tempName);
         return error;
     }
     DosDelete(form.fileName);
-    if (DosRename(kTempName, form.fileName) != 0 || DosLastResult() != 0) {
-        DosDelete(kTempName);
+    if (DosRename(tempName, form.fileName) != 0 || DosLastResult() != 0) {
+        DosDelete(tempName);
         return kDosErrAccessDenied;
     }
     return 0;

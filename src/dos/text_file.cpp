@@ -37,8 +37,9 @@ void Fail(TextFile& f, uint16_t code)
     Record(code);
 }
 
-void StartText(TextFile& f, std::string_view name, bool writing)
+void StartText(TextFile& f, std::string_view name, uint8_t function)
 {
+    bool writing = function != 0x3D;
     EnsureReady();
     if (f.open) {
         TextClose(f);
@@ -51,7 +52,7 @@ void StartText(TextFile& f, std::string_view name, bool writing)
         r.SetAl(0);  // read only
     }
     PutName(rt.name, name);
-    r.SetAh(writing ? 0x3C : 0x3D);
+    r.SetAh(function);
     r.ds = rt.name.segment;
     r.dx = rt.name.offset;
     r    = Call(r);
@@ -192,12 +193,38 @@ void WriteRaw(TextFile& f, const uint8_t* bytes, size_t n)
 
 void TextReset(TextFile& f, std::string_view name)
 {
-    StartText(f, name, false);
+    StartText(f, name, 0x3D);
 }
 
 void TextRewrite(TextFile& f, std::string_view name)
 {
-    StartText(f, name, true);
+    StartText(f, name, 0x3C);
+}
+
+void TextCreateTemporary(TextFile& f, std::string_view base, ShortString<79>& name)
+{
+    constexpr uint16_t kErrFileExists = 80;
+    constexpr int kNames              = 100;  // ".$$$", then ".$$1" to ".$99"
+    for (int n = 0; n < kNames; n++) {
+        char ext[] = ".$$$";
+        if (n > 0) {
+            ext[3] = static_cast<char>('0' + n % 10);
+            if (n >= 10) {
+                ext[2] = static_cast<char>('0' + n / 10);
+            }
+        }
+        name.Assign(base);
+        name.Append(ext);
+        StartText(f, name.View(), 0x5B);
+        if (!f.failed) {
+            return;
+        }
+        uint16_t error = DosLastResult();  // a taken name is no failure while others remain
+        if (error != kErrFileExists || n + 1 == kNames) {
+            Record(error);
+            return;
+        }
+    }
 }
 
 void TextClose(TextFile& f)

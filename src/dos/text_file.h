@@ -22,6 +22,10 @@ struct TextFile {
 };
 void TextReset(TextFile& f, std::string_view name);    // open for reading
 void TextRewrite(TextFile& f, std::string_view name);  // create or truncate
+// A new file (DOS create-new, 5Bh) `base` + ".$$$", or while that name is taken ".$$1" to ".$99",
+// never opening what is there; `name` is the one tried last. A failure (every
+// name taken, or another) is the last result, as for TextRewrite.
+void TextCreateTemporary(TextFile& f, std::string_view base, ShortString<79>& name);
 void TextClose(TextFile& f);
 uint8_t TextReadByte(TextFile& f);    // 26 at the end
 bool TextEof(TextFile& f);            // next byte 26, or none

@@ -4,15 +4,16 @@
 #include "pc/dos_paths.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace pc {
 namespace {
 
-std::string Join(const std::string& folder, const std::string& name)
+uint16_t ErrorOf(int error, uint16_t missing)
 {
-    return folder.back() == '/' ? folder + name : folder + "/" + name;
+    return error == ENOENT || error == ENOTDIR ? missing : kDosErrAccessDenied;
 }
 
 bool SameFolder(const DosPath& a, const DosPath& b)
@@ -44,6 +45,15 @@ bool HoldsCurrentDirectory(int drive, const std::vector<DosPathPart>& dirs, cons
     return cwd[dirs.size()].host == name;
 }
 
+// True when `name` of `folder` is the entry `st` describes: a rename to
+// the entry's own name, or a change of case on a host that ignores case.
+bool IsSameInode(const WalkFolder& folder, const std::string& name, const struct stat& st)
+{
+    struct stat own = {};
+    return fstatat(folder.fd.Get(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 &&
+           own.st_dev == st.st_dev && own.st_ino == st.st_ino;
+}
+
 }  // namespace
 
 uint16_t DosMakeDirectory(std::string_view path)
@@ -63,8 +73,12 @@ uint16_t DosMakeDirectory(std::string_view path)
     if (name.empty()) {
         return kDosErrPathNotFound;
     }
-    if (mkdir(Join(DosHostFolder(p), name).c_str(), 0777) != 0) {
-        return errno == ENOENT ? kDosErrPathNotFound : kDosErrAccessDenied;
+    WalkFolder folder;
+    if (DosOpenFolder(p, folder) != WalkStatus::WalkOk) {
+        return kDosErrPathNotFound;
+    }
+    if (mkdirat(folder.fd.Get(), name.c_str(), 0777) != 0) {
+        return ErrorOf(errno, kDosErrPathNotFound);
     }
     return 0;
 }
@@ -89,7 +103,14 @@ uint16_t DosRemoveDirectory(std::string_view path)
     if (DosIsCurrentDirectory(p.drive, target)) {
         return kDosErrCurrentDirectory;
     }
-    if (rmdir(DosHostFolder(p.drive, target).c_str()) != 0) {
+    // The entry itself goes: a link to a folder is no folder to remove.
+    std::string name = target.back().host;
+    target.pop_back();
+    WalkFolder parent;
+    if (DosOpenFolder(p.drive, target, parent) != WalkStatus::WalkOk) {
+        return kDosErrPathNotFound;
+    }
+    if (unlinkat(parent.fd.Get(), name.c_str(), AT_REMOVEDIR) != 0) {
         return errno == ENOENT ? kDosErrPathNotFound : kDosErrAccessDenied;
     }
     return 0;
@@ -112,7 +133,11 @@ uint16_t DosChangeDirectory(std::string_view path)
         p.dirs.push_back({entry.hostName, entry.dosName});
     }
     // A folder the host will not let us enter could not be listed either.
-    if (access(DosHostFolder(p).c_str(), X_OK) != 0) {
+    WalkFolder folder;
+    if (WalkStatus s = DosOpenFolder(p, folder); s != WalkStatus::WalkOk) {
+        return s == WalkStatus::WalkDenied ? kDosErrAccessDenied : kDosErrPathNotFound;
+    }
+    if (faccessat(folder.fd.Get(), ".", X_OK, 0) != 0) {
         return kDosErrAccessDenied;
     }
     return DosSetDriveDirectory(p.drive, p.dirs);
@@ -128,8 +153,13 @@ uint16_t DosDeleteFile(std::string_view path)
     if ((entry.attr & (kDosAttrDirectory | kDosAttrSystem | kDosAttrReadOnly)) != 0) {
         return kDosErrAccessDenied;
     }
-    if (unlink(Join(DosHostFolder(p), entry.hostName).c_str()) != 0) {
-        return errno == ENOENT ? kDosErrFileNotFound : kDosErrAccessDenied;
+    // The entry goes, never what a link of that name points at.
+    WalkFolder folder;
+    if (DosOpenFolder(p, folder) != WalkStatus::WalkOk) {
+        return kDosErrPathNotFound;
+    }
+    if (unlinkat(folder.fd.Get(), entry.hostName.c_str(), 0) != 0) {
+        return ErrorOf(errno, kDosErrFileNotFound);
     }
     return 0;
 }
@@ -165,9 +195,21 @@ uint16_t DosRenameFile(std::string_view from, std::string_view to)
                         HoldsCurrentDirectory(source.drive, source.dirs, entry.hostName))) {
         return kDosErrAccessDenied;
     }
-    std::string oldPath = Join(DosHostFolder(source), entry.hostName);
-    std::string newPath = Join(DosHostFolder(target), name);
-    if (std::rename(oldPath.c_str(), newPath.c_str()) != 0) {
+    WalkFolder oldFolder;
+    WalkFolder newFolder;
+    if (DosOpenFolder(source, oldFolder) != WalkStatus::WalkOk ||
+        DosOpenFolder(target, newFolder) != WalkStatus::WalkOk) {
+        return kDosErrPathNotFound;
+    }
+    // A host entry DOS does not show (a link out of the drive) is not
+    // replaced either: the new name must be free on the host too.
+    struct stat st = {};
+    if (fstatat(newFolder.fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !IsSameInode(oldFolder, entry.hostName, st)) {
+        return kDosErrAccessDenied;
+    }
+    if (renameat(oldFolder.fd.Get(), entry.hostName.c_str(), newFolder.fd.Get(), name.c_str()) !=
+        0) {
         return errno == EXDEV ? kDosErrNotSameDevice : kDosErrAccessDenied;
     }
     return 0;
@@ -201,18 +243,23 @@ uint16_t DosSetAttributes(std::string_view path, uint16_t attributes)
     if (uint16_t e = DosResolveEntry(path, p, entry); e != 0) {
         return e;
     }
-    std::string host = Join(DosHostFolder(p), entry.hostName);
-    struct stat st   = {};
-    if (stat(host.c_str(), &st) != 0) {
+    WalkFolder folder;
+    WalkEntry target;
+    if (DosOpenFolder(p, folder) != WalkStatus::WalkOk ||
+        DosWalkEntry(DosDriveRoot(p.drive), folder, entry.hostName, target) != WalkStatus::WalkOk ||
+        target.name.empty()) {
         return kDosErrFileNotFound;
     }
-    mode_t mode = st.st_mode & 07777;
+    const struct stat& st = target.st;
+    mode_t mode           = st.st_mode & 07777;
     if ((attributes & kDosAttrReadOnly) != 0) {
         mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
     } else if ((entry.attr & kDosAttrReadOnly) != 0) {
         mode |= S_IWUSR;
     }
-    if (mode != (st.st_mode & 07777) && chmod(host.c_str(), mode) != 0) {
+    // The entry a link names, itself never a link: nothing outside changes.
+    if (mode != (st.st_mode & 07777) &&
+        fchmodat(target.folder.fd.Get(), target.name.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) {
         return kDosErrAccessDenied;
     }
     return 0;

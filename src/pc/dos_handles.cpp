@@ -69,29 +69,42 @@ uint16_t TakeHandle(int fd, uint8_t access, uint16_t& handle)
 
 // Opens an entry the kernel found, refusing anything that is not a regular
 // file by the time it is open (it may have been replaced meanwhile).
-int OpenRegular(const std::string& path, int flags)
+int OpenRegular(const DosPath& path, const std::string& hostName, int flags)
 {
-    int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    WalkFolder folder;
+    HostFd fd;
+    if (DosOpenFolder(path, folder) != WalkStatus::WalkOk ||
+        DosWalkOpen(DosDriveRoot(path.drive), folder, hostName, flags | O_NONBLOCK | O_NOCTTY,
+                    fd) != WalkStatus::WalkOk) {
+        if (errno != EACCES) {
+            errno = ENOENT;
+        }
         return -1;
     }
     struct stat st = {};
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        close(fd);
+    if (fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         errno = EACCES;
         return -1;
     }
-    int status = fcntl(fd, F_GETFL);
+    int status = fcntl(fd.Get(), F_GETFL);
     if (status >= 0) {
-        fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+        fcntl(fd.Get(), F_SETFL, status & ~O_NONBLOCK);
     }
-    return fd;
+    return fd.Release();
 }
 
-std::string EntryPath(const DosPath& path, const std::string& hostName)
+// A new entry of the name, never through a link: O_EXCL and O_NOFOLLOW
+// refuse any host entry of that name, shown to DOS or not.
+int CreateNew(const DosPath& path, const std::string& name, uint16_t attributes)
 {
-    std::string folder = DosHostFolder(path);
-    return folder.back() == '/' ? folder + hostName : folder + "/" + hostName;
+    WalkFolder folder;
+    if (DosOpenFolder(path, folder) != WalkStatus::WalkOk) {
+        errno = ENOENT;
+        return -1;
+    }
+    mode_t mode = (attributes & kDosAttrReadOnly) != 0 ? 0444 : 0666;
+    return openat(folder.fd.Get(), name.c_str(),
+                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
 }
 
 bool IsFullDisk(int error)
@@ -135,19 +148,46 @@ uint16_t DosCreateFile(std::string_view path, uint16_t attributes, uint16_t& han
         if ((entry.attr & kKept) != 0) {
             return kDosErrAccessDenied;
         }
-        fd = OpenRegular(EntryPath(p, entry.hostName), O_RDWR | O_TRUNC);
+        fd = OpenRegular(p, entry.hostName, O_RDWR | O_TRUNC);
     } else {
         std::string name = DosCreationName(p.last);
         if (name.empty()) {
             return kDosErrPathNotFound;
         }
-        // O_EXCL: a dangling link of that name is never followed out of the drive.
-        mode_t mode = (attributes & kDosAttrReadOnly) != 0 ? 0444 : 0666;
-        fd = open(EntryPath(p, name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
-                  mode);
+        fd = CreateNew(p, name, attributes);
     }
     if (fd < 0) {
         return errno == ENOENT ? kDosErrPathNotFound : kDosErrAccessDenied;
+    }
+    return TakeHandle(fd, 2, handle);
+}
+
+uint16_t DosCreateNewFile(std::string_view path, uint16_t attributes, uint16_t& handle)
+{
+    handle = 0;
+    if ((attributes & (kDosAttrVolume | kDosAttrDirectory)) != 0) {
+        return kDosErrAccessDenied;
+    }
+    DosPath p;
+    if (uint16_t e = DosResolvePath(path, p); e != 0) {
+        return e;
+    }
+    if (p.last.empty()) {
+        return kDosErrPathNotFound;
+    }
+    DosEntry entry;
+    if (DosFindLast(p, entry) == 0) {
+        return kDosErrFileExists;
+    }
+    std::string name = DosCreationName(p.last);
+    if (name.empty()) {
+        return kDosErrPathNotFound;
+    }
+    int fd = CreateNew(p, name, attributes);
+    if (fd < 0) {
+        return errno == EEXIST   ? kDosErrFileExists
+               : errno == ENOENT ? kDosErrPathNotFound
+                                 : kDosErrAccessDenied;
     }
     return TakeHandle(fd, 2, handle);
 }
@@ -169,7 +209,7 @@ uint16_t DosOpenFile(std::string_view path, uint8_t access, uint16_t& handle)
         return kDosErrAccessDenied;
     }
     constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-    int fd                 = OpenRegular(EntryPath(p, entry.hostName), kFlags[access]);
+    int fd                 = OpenRegular(p, entry.hostName, kFlags[access]);
     if (fd < 0) {
         return errno == ENOENT ? kDosErrFileNotFound : kDosErrAccessDenied;
     }

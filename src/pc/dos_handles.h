@@ -20,6 +20,10 @@ void DosHandlesPowerOff();  // closes every file
 // (not a directory, device, hidden or read-only file); a new file gets the name as
 // the program spells it, cut to 8.3. Attribute 01h makes it read-only.
 uint16_t DosCreateFile(std::string_view path, uint16_t attributes, uint16_t& handle);
+// 5Bh: a new file only; 80 (file exists) when any entry of the name is
+// there, even one DOS does not show (a link out of the drive). Never opens,
+// truncates or follows what is there.
+uint16_t DosCreateNewFile(std::string_view path, uint16_t attributes, uint16_t& handle);
 // 3Dh: access 0 read, 1 write, 2 both. Directories and devices are never opened.
 uint16_t DosOpenFile(std::string_view path, uint8_t access, uint16_t& handle);
 uint16_t DosCloseFile(uint16_t handle);

@@ -3,20 +3,12 @@
 #include "pc/dos_names.h"
 
 #include <algorithm>
-#include <dirent.h>
+#include <fcntl.h>
 #include <map>
-#include <memory>
 #include <unistd.h>
 
 namespace pc {
 namespace {
-
-struct DirCloser {
-    void operator()(DIR* d) const
-    {
-        closedir(d);
-    }
-};
 
 struct HostFsState {
     std::map<std::string, DosAliasMemory> aliases;  // by host folder
@@ -31,7 +23,8 @@ void DosHostFsPowerOn()
     g = HostFsState{};
 }
 
-uint8_t DosAttributesOf(const std::string& path, const std::string& hostName, const struct stat& st)
+uint8_t DosAttributesOf(const WalkFolder& folder, const std::string& name,
+                        const std::string& hostName, const struct stat& st)
 {
     uint8_t attr = 0;
     if (S_ISDIR(st.st_mode)) {
@@ -46,7 +39,9 @@ uint8_t DosAttributesOf(const std::string& path, const std::string& hostName, co
     }
     // The mode bits decide even for root, who could write anyway: a file
     // the user has made unwritable is read-only to DOS as well.
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0) {
+    const char* at = name.empty() ? "." : name.c_str();
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+        faccessat(folder.fd.Get(), at, W_OK, 0) != 0) {
         attr |= kDosAttrReadOnly;
     }
     return attr;
@@ -69,38 +64,48 @@ void DosPackTime(time_t when, uint16_t& time, uint16_t& date)
     date = static_cast<uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
 }
 
-uint16_t DosListFolder(const std::string& folder, std::vector<DosEntry>& entries)
+uint16_t DosListFolder(const WalkDrive& drive, const WalkFolder& folder,
+                       std::vector<DosEntry>& entries)
 {
     entries.clear();
-    std::unique_ptr<DIR, DirCloser> dir(opendir(folder.c_str()));
-    if (!dir) {
+    std::vector<std::string> names;
+    if (!DosWalkNames(folder, names)) {
         return kDosErrPathNotFound;
     }
-    std::vector<std::string> names;
-    while (const dirent* d = readdir(dir.get())) {
-        std::string name = d->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(std::move(name));
-        }
-    }
     std::sort(names.begin(), names.end());
-    std::string prefix = folder == "/" ? folder : folder + "/";
     std::vector<std::string> kept;
+    std::vector<uint8_t> attrs;
     std::vector<struct stat> stats;
     for (std::string& name : names) {
         struct stat st = {};
-        if (stat((prefix + name).c_str(), &st) != 0) {
-            continue;  // a broken link, or an entry we may not look at
+        if (fstatat(folder.fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            continue;  // an entry we may not look at
+        }
+        uint8_t attr = 0;
+        if (S_ISLNK(st.st_mode)) {
+            WalkEntry e;
+            if (DosWalkEntry(drive, folder, name, e) != WalkStatus::WalkOk) {
+                continue;  // a broken link, or one out of the drive
+            }
+            st   = e.st;
+            attr = DosAttributesOf(e.folder, e.name, name, st);
+        } else {
+            attr = DosAttributesOf(folder, name, name, st);
         }
         kept.push_back(std::move(name));
+        attrs.push_back(attr);
         stats.push_back(st);
     }
-    std::vector<std::string> dosNames = DosAssignNames(kept, &g.aliases[folder]);
+    std::string key = drive.realPath;
+    for (const std::string& part : folder.below) {
+        key += '/' + part;
+    }
+    std::vector<std::string> dosNames = DosAssignNames(kept, &g.aliases[key]);
     entries.resize(kept.size());
     for (size_t i = 0; i < kept.size(); i++) {
         DosEntry& e           = entries[i];
         const struct stat& st = stats[i];
-        e.attr                = DosAttributesOf(prefix + kept[i], kept[i], st);
+        e.attr                = attrs[i];
         e.hostName            = std::move(kept[i]);
         e.dosName             = std::move(dosNames[i]);
         bool regular          = S_ISREG(st.st_mode);

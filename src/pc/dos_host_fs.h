@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pc/dos_walk.h"
+
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -34,6 +36,7 @@ constexpr uint16_t kDosErrCurrentDirectory = 16;
 constexpr uint16_t kDosErrNotSameDevice    = 17;
 constexpr uint16_t kDosErrNoMoreFiles      = 18;
 constexpr uint16_t kDosErrWriteFault       = 29;
+constexpr uint16_t kDosErrFileExists       = 80;
 
 struct DosEntry {
     std::string hostName;
@@ -47,9 +50,10 @@ struct DosEntry {
 // The attribute byte of an entry from its (followed) status: 10h directory,
 // 20h regular file, 04h anything else; 02h for a name that begins with a dot;
 // 01h when the user may not write it (no write permission bit at all, or
-// the host refuses writing, as on a read-only mount).
-uint8_t DosAttributesOf(const std::string& path, const std::string& hostName,
-                        const struct stat& st);
+// the host refuses writing, as on a read-only mount). `folder` and `name`
+// are where the entry really is (an empty name: the folder itself).
+uint8_t DosAttributesOf(const WalkFolder& folder, const std::string& name,
+                        const std::string& hostName, const struct stat& st);
 
 // DOS packed time (hour << 11 | minute << 5 | second / 2) and date
 // ((year - 1980) << 9 | month << 5 | day) in local time, clamped to the
@@ -59,10 +63,12 @@ void DosPackTime(time_t when, uint16_t& time, uint16_t& date);
 // Forgets the aliases handed out so far.
 void DosHostFsPowerOn();
 
-// Every entry of a host folder except "." and "..", sorted by host name,
-// with DOS names assigned; broken links and entries whose status cannot be
-// read are left out. An alias stays with its entry for the whole run, even
-// as other entries come and go. 0, or 3 when the folder cannot be read.
-uint16_t DosListFolder(const std::string& folder, std::vector<DosEntry>& entries);
+// Every entry of a folder a walk reached except "." and "..", sorted by
+// host name, with DOS names assigned; broken links (among them links out of
+// the drive) and entries whose status cannot be read are left out. An alias
+// stays with its entry for the whole run, even as other entries come and
+// go. 0, or 3 when the folder cannot be read.
+uint16_t DosListFolder(const WalkDrive& drive, const WalkFolder& folder,
+                       std::vector<DosEntry>& entries);
 
 }  // namespace pc

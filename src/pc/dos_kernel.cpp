@@ -80,7 +80,7 @@ void DiskFree(Registers& regs)
     uint64_t total    = 0;
     uint64_t free     = 0;
     struct statvfs fs = {};
-    if (statvfs(DosHostFolder(drive, {}).c_str(), &fs) == 0) {
+    if (fstatvfs(DosDriveRoot(drive).fd.Get(), &fs) == 0) {
         total = uint64_t{fs.f_blocks} * fs.f_frsize;
         free  = uint64_t{fs.f_bavail} * fs.f_frsize;
     }
@@ -119,7 +119,7 @@ bool PathFunction(Registers& regs)
     uint8_t function = regs.ah();
     bool named = function == 0x39 || function == 0x3A || function == 0x3B || function == 0x3C ||
                  function == 0x3D || function == 0x41 || function == 0x43 || function == 0x4B ||
-                 function == 0x4E || function == 0x56;
+                 function == 0x4E || function == 0x56 || function == 0x5B;
     if (!named) {
         return false;
     }
@@ -134,6 +134,12 @@ bool PathFunction(Registers& regs)
     case 0x3B: Finish(regs, DosChangeDirectory(path)); break;
     case 0x3C:  // CX attributes; AX the handle
         Finish(regs, DosCreateFile(path, regs.cx, handle));
+        if (!regs.carry) {
+            regs.ax = handle;
+        }
+        break;
+    case 0x5B:  // CX attributes; AX the handle
+        Finish(regs, DosCreateNewFile(path, regs.cx, handle));
         if (!regs.carry) {
             regs.ax = handle;
         }

@@ -1,5 +1,6 @@
 #include "pc/dos_names.h"
 
+#include <map>
 #include <set>
 
 namespace pc {
@@ -84,24 +85,46 @@ std::string AliasChars(std::string_view s)
     return out;
 }
 
-std::string MakeAlias(std::string_view hostName, unsigned n)
+// What an alias is made of besides its number: the base (at most the 6
+// characters a "~N" tail leaves) and the extension.
+struct AliasParts {
+    std::string base;
+    std::string ext;
+};
+
+AliasParts AliasPartsOf(std::string_view hostName)
 {
     while (!hostName.empty() && hostName.front() == '.') {
         hostName.remove_prefix(1);
     }
-    size_t dot       = hostName.rfind('.');
-    std::string base = AliasChars(hostName.substr(0, dot));
-    std::string ext =
-        dot == std::string_view::npos ? std::string() : AliasChars(hostName.substr(dot + 1));
-    if (base.empty()) {
-        base = "_";
+    size_t dot = hostName.rfind('.');
+    AliasParts parts;
+    parts.base = AliasChars(hostName.substr(0, dot)).substr(0, kBaseChars - 2);
+    if (dot != std::string_view::npos) {
+        parts.ext = AliasChars(hostName.substr(dot + 1)).substr(0, kExtChars);
     }
+    if (parts.base.empty()) {
+        parts.base = "_";
+    }
+    return parts;
+}
+
+// Two host names of one stem get the same alias for every number.
+std::string AliasStem(std::string_view hostName)
+{
+    AliasParts parts = AliasPartsOf(hostName);
+    return parts.base + '.' + parts.ext;
+}
+
+std::string MakeAlias(std::string_view hostName, unsigned n)
+{
+    AliasParts parts  = AliasPartsOf(hostName);
     std::string tail  = "~" + std::to_string(n);
-    size_t keep       = kBaseChars - tail.size();
-    std::string alias = base.substr(0, keep) + tail;
-    if (!ext.empty()) {
+    size_t keep       = tail.size() < kBaseChars ? kBaseChars - tail.size() : 0;
+    std::string alias = parts.base.substr(0, keep) + tail;
+    if (!parts.ext.empty()) {
         alias += '.';
-        alias += ext.substr(0, kExtChars);
+        alias += parts.ext;
     }
     return alias;
 }
@@ -167,11 +190,16 @@ std::vector<std::string> DosAssignNames(std::span<const std::string> hostNames,
             }
         }
     }
+    // Names whose aliases agree for every number share a cursor: a number
+    // one of them passed over is taken (or meant another entry once) for the
+    // others as well, so each number is tried once per stem, not once per name.
+    std::map<std::string, unsigned> nextOfStem;
     for (size_t i = 0; i < hostNames.size(); i++) {
         if (!names[i].empty()) {
             continue;
         }
-        for (unsigned n = 1;; n++) {
+        unsigned& next = nextOfStem.try_emplace(AliasStem(hostNames[i]), 1).first->second;
+        for (unsigned n = next;; n++) {
             std::string alias = MakeAlias(hostNames[i], n);
             if (memory != nullptr) {
                 auto owner = memory->ownerOf.find(alias);
@@ -180,6 +208,7 @@ std::vector<std::string> DosAssignNames(std::span<const std::string> hostNames,
                 }
             }
             if (taken.insert(alias).second) {
+                next     = n + 1;
                 names[i] = alias;
                 if (memory != nullptr) {
                     memory->aliasOf[hostNames[i]] = alias;

@@ -15,7 +15,7 @@ namespace {
 
 struct Drive {
     bool present = false;
-    std::string folder;             // real host path of the root
+    WalkDrive root;                 // the drive's folder, opened once
     std::vector<DosPathPart> dirs;  // current directory below the root
 };
 
@@ -68,7 +68,9 @@ size_t DosPathLength(const std::vector<DosPathPart>& dirs)
 void SyncCurrentDirectory()
 {
     const Drive& d = g.drives[static_cast<size_t>(g.current)];
-    if (chdir(DosHostFolder(g.current, d.dirs).c_str()) != 0) {
+    WalkFolder folder;
+    if (DosOpenFolder(g.current, d.dirs, folder) != WalkStatus::WalkOk ||
+        fchdir(folder.fd.Get()) != 0) {
         // The folder vanished under us; DOS calls on it fail on their own.
     }
     std::string text = std::string(1, static_cast<char>('A' + g.current)) + ":\\" + JoinDos(d.dirs);
@@ -86,7 +88,10 @@ std::vector<DosPathPart> NamePath(int drive, const std::vector<std::string>& hos
     std::vector<DosEntry> entries;
     for (const std::string& host : hostParts) {
         std::string dos;
-        if (DosListFolder(DosHostFolder(drive, dirs), entries) == 0) {
+        DosPath at;
+        at.drive = drive;
+        at.dirs  = dirs;
+        if (DosListDirectory(at, entries) == 0) {
             for (const DosEntry& e : entries) {
                 if (e.hostName == host) {
                     dos = e.dosName;
@@ -101,14 +106,14 @@ std::vector<DosPathPart> NamePath(int drive, const std::vector<std::string>& hos
     return dirs;
 }
 
-bool LookUp(const std::string& folder, std::string_view part, DosEntry& found)
+bool LookUp(const DosPath& folder, std::string_view part, DosEntry& found)
 {
     std::string wanted = DosLookupName(part);
     if (wanted.empty()) {
         return false;
     }
     std::vector<DosEntry> entries;
-    if (DosListFolder(folder, entries) != 0) {
+    if (DosListDirectory(folder, entries) != 0) {
         return false;
     }
     for (DosEntry& e : entries) {
@@ -161,10 +166,17 @@ bool DosPathsPowerOn(const PowerOnOptions& options, std::string& error, std::str
                        ": left out, folder \"" + folder + "\" does not exist";
             continue;
         }
-        Drive& drive                    = g.drives[static_cast<size_t>(d)];
+        Drive& drive = g.drives[static_cast<size_t>(d)];
+        if (!DosWalkOpenDrive(RealFolder(folder), drive.root)) {
+            if (!warning.empty()) {
+                warning += "; ";
+            }
+            warning += "drive " + std::string(1, static_cast<char>('A' + d)) +
+                       ": left out, folder \"" + folder + "\" cannot be opened";
+            continue;
+        }
         drive.present                   = true;
-        drive.folder                    = RealFolder(folder);
-        present[static_cast<size_t>(d)] = drive.folder;
+        present[static_cast<size_t>(d)] = drive.root.realPath;
     }
 
     std::vector<std::string> below;
@@ -174,8 +186,8 @@ bool DosPathsPowerOn(const PowerOnOptions& options, std::string& error, std::str
         if (DosPathLength(dirs) > static_cast<size_t>(kDosMaxPathText)) {
             // Too deep for a DOS path: the start folder becomes C: itself.
             Drive& c   = g.drives[2];
-            c.present  = true;
-            c.folder   = start;
+            c.present  = DosWalkOpenDrive(start, c.root);
+            c.dirs     = {};
             startDrive = 2;
         } else {
             g.drives[static_cast<size_t>(startDrive)].dirs = std::move(dirs);
@@ -268,24 +280,37 @@ bool DosIsCurrentDirectory(int drive, const std::vector<DosPathPart>& dirs)
     return true;
 }
 
-std::string DosHostFolder(int drive, const std::vector<DosPathPart>& dirs)
+const WalkDrive& DosDriveRoot(int drive)
 {
-    if (!DosDrivePresent(drive)) {
-        return {};
-    }
-    std::string path = g.drives[static_cast<size_t>(drive)].folder;
-    for (const DosPathPart& p : dirs) {
-        if (path.back() != '/') {
-            path += '/';
-        }
-        path += p.host;
-    }
-    return path;
+    static const WalkDrive kNone;
+    return DosDrivePresent(drive) ? g.drives[static_cast<size_t>(drive)].root : kNone;
 }
 
-std::string DosHostFolder(const DosPath& path)
+WalkStatus DosOpenFolder(int drive, const std::vector<DosPathPart>& dirs, WalkFolder& out)
 {
-    return DosHostFolder(path.drive, path.dirs);
+    if (!DosDrivePresent(drive)) {
+        return WalkStatus::WalkMissing;
+    }
+    std::vector<std::string> parts;
+    for (const DosPathPart& p : dirs) {
+        parts.push_back(p.host);
+    }
+    return DosWalkFolder(g.drives[static_cast<size_t>(drive)].root, parts, out);
+}
+
+WalkStatus DosOpenFolder(const DosPath& path, WalkFolder& out)
+{
+    return DosOpenFolder(path.drive, path.dirs, out);
+}
+
+uint16_t DosListDirectory(const DosPath& path, std::vector<DosEntry>& entries)
+{
+    entries.clear();
+    WalkFolder folder;
+    if (DosOpenFolder(path, folder) != WalkStatus::WalkOk) {
+        return kDosErrPathNotFound;
+    }
+    return DosListFolder(DosDriveRoot(path.drive), folder, entries);
 }
 
 uint16_t DosResolvePath(std::string_view path, DosPath& out)
@@ -335,7 +360,7 @@ uint16_t DosResolvePath(std::string_view path, DosPath& out)
             break;
         }
         DosEntry e;
-        if (!LookUp(DosHostFolder(out), part, e) || (e.attr & kDosAttrDirectory) == 0) {
+        if (!LookUp(out, part, e) || (e.attr & kDosAttrDirectory) == 0) {
             return kDosErrPathNotFound;
         }
         out.dirs.push_back({e.hostName, e.dosName});
@@ -348,7 +373,7 @@ uint16_t DosFindLast(const DosPath& path, DosEntry& entry)
     if (path.last.empty()) {
         return kDosErrFileNotFound;
     }
-    return LookUp(DosHostFolder(path), path.last, entry) ? 0 : kDosErrFileNotFound;
+    return LookUp(path, path.last, entry) ? 0 : kDosErrFileNotFound;
 }
 
 uint16_t DosResolveEntry(std::string_view path, DosPath& out, DosEntry& entry)

@@ -10,8 +10,9 @@
 
 // The drives, their current directories and the resolution of DOS paths
 // onto host folders. A DOS path never reaches outside its drive's folder:
-// every part is looked up among the entries of the folder it names, and
-// ".." stops at the drive's root.
+// every part is looked up among the entries of the folder it names, ".."
+// stops at the drive's root, and host folders are reached by the walk of
+// dos_walk, which follows no link out of the drive.
 namespace pc {
 
 constexpr int kDosMaxPathText = 79;  // "C:\..." as the current directory shows
@@ -46,9 +47,14 @@ uint16_t DosSetDriveDirectory(int drive, const std::vector<DosPathPart>& dirs);
 // True when `dirs` is the current directory of the drive.
 bool DosIsCurrentDirectory(int drive, const std::vector<DosPathPart>& dirs);
 
-// The host folder of a drive's root and folders below it.
-std::string DosHostFolder(int drive, const std::vector<DosPathPart>& dirs);
-std::string DosHostFolder(const DosPath& path);
+// A present drive's folder, as the walk opened it at power-on.
+const WalkDrive& DosDriveRoot(int drive);
+// The host folder of a drive's root and folders below it, reached by the
+// walk, so never outside the drive's folder.
+WalkStatus DosOpenFolder(int drive, const std::vector<DosPathPart>& dirs, WalkFolder& out);
+WalkStatus DosOpenFolder(const DosPath& path, WalkFolder& out);
+// The entries of the folder `path` names (its `last` is not looked at): 0 or 3.
+uint16_t DosListDirectory(const DosPath& path, std::vector<DosEntry>& entries);
 
 // Resolves every folder of `path` ("\" and "/" both separate): 0, 3 when a
 // folder is missing or the text is no DOS path, 15 when the drive is absent.

@@ -176,21 +176,12 @@ uint16_t DosPsp()
 
 uint16_t DosExecProgram(std::string_view program, FarPtr parameterBlock)
 {
+    // Only the host's own programs run: a file on a drive (an unpacked
+    // archive, say) never does, whatever its name.
     host::ChildSpec child;
-    DosPath path;
-    uint16_t error = DosResolvePath(program, path);
-    DosEntry entry;
-    if (error == 0) {
-        error = DosFindLast(path, entry);
-    }
-    if (error == 0 && (entry.attr & (kDosAttrDirectory | kDosAttrSystem)) == 0) {
-        std::string folder = DosHostFolder(path);
-        child.program =
-            folder.back() == '/' ? folder + entry.hostName : folder + "/" + entry.hostName;
-    } else if (IsHostProgram(std::string(program))) {
-        child.program = std::string(program);
-    } else {
-        return error != 0 ? error : kDosErrFileNotFound;
+    child.program = std::string(program);
+    if (!IsHostProgram(child.program)) {
+        return kDosErrFileNotFound;
     }
 
     uint16_t envSegment = MemReadWord(parameterBlock.segment, parameterBlock.offset);
@@ -210,9 +201,10 @@ uint16_t DosExecProgram(std::string_view program, FarPtr parameterBlock)
         }
         text += static_cast<char>(c);
     }
-    child.args             = DosSplitTail(text);
-    int drive              = DosCurrentDrive();
-    child.workingDirectory = DosHostFolder(drive, DosDriveDirectory(drive));
+    child.args = DosSplitTail(text);
+    // The child starts in our working directory, which follows the DOS one
+    // through the walk; a path text would follow links anew.
+    child.workingDirectory.clear();
 
     int status = PcHost().RunChild(child);
     if (status < 0) {

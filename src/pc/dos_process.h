@@ -30,12 +30,12 @@ std::vector<std::string> DosSplitTail(std::string_view tail);
 bool DosProcessPowerOn(std::string_view tail);
 uint16_t DosPsp();
 
-// 4Bh AL=0: `program` is a DOS path, or failing that an absolute host path
-// (COMSPEC names a host program such as /bin/bash). The parameter block
-// holds the environment segment (0: the program's own) and the far address
-// of the command tail. The child runs in the host folder of the DOS current
-// directory. 0, or 2, 3, 15 when the program is not found, 11 when it could
-// not be started.
+// 4Bh AL=0: `program` is the absolute host path of an executable regular
+// file (COMSPEC names a host program such as /bin/bash); no drive is
+// searched for it. The parameter block holds the environment segment (0:
+// the program's own) and the far address of the command tail. The child
+// runs in the host folder of the DOS current directory. 0, 2 when there is
+// no such program (a DOS path among them), 11 when it could not be started.
 uint16_t DosExecProgram(std::string_view program, FarPtr parameterBlock);
 // 4Dh: the last child's exit status (low byte).
 uint8_t DosChildReturnCode();

@@ -110,7 +110,7 @@ uint16_t DosFindFirst(std::string_view mask, uint8_t attributes, FarPtr dta)
         return kDosErrPathNotFound;
     }
     std::vector<DosEntry> entries;
-    if (DosListFolder(DosHostFolder(folder), entries) != 0) {
+    if (DosListDirectory(folder, entries) != 0) {
         return kDosErrPathNotFound;
     }
     std::vector<DosEntry> matches;

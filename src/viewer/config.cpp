@@ -8,8 +8,10 @@
 namespace {
 
 constexpr const char* kConfigName = "\\quibview.cfg";
-// Written first and renamed into place, so a failed write loses nothing.
-constexpr const char* kTempName = "\\quibview.$$$";
+// Written first under a name of its own and renamed into place, so a failed
+// write loses nothing; created new, so no file or link of the user's that
+// has such a name is ever opened or replaced.
+constexpr const char* kTempBase = "\\quibview";
 
 // Lines 4 to 10: never read, there for a person editing the file.
 constexpr const char* kExplanation[] = {
@@ -26,7 +28,12 @@ bool WriteConfigFile(ViewMode mode, bool autoScroll, bool bouncy)
 {
     DosLastResult();  // a stale code must not fail this write
     TextFile f;
-    TextRewrite(f, kTempName);
+    ShortString<79> temp;
+    TextCreateTemporary(f, kTempBase, temp);
+    if (!f.open) {
+        DosLastResult();
+        return false;
+    }
     TextWriteNumber(f, mode);
     TextWriteLn(f);
     TextWrite(f, autoScroll ? "ON" : "OFF");
@@ -41,7 +48,7 @@ bool WriteConfigFile(ViewMode mode, bool autoScroll, bool bouncy)
     TextClose(f);
     written = DosLastResult() == 0 && written;
     if (!written) {
-        DosDeleteFile(kTempName);
+        DosDeleteFile(temp.View());
         DosLastResult();
         return false;
     }
@@ -50,11 +57,14 @@ bool WriteConfigFile(ViewMode mode, bool autoScroll, bool bouncy)
     if (deleted != 0 && deleted != kDosErrFileNotFound) {
         // The old file cannot be replaced (read-only): it stays as it is,
         // and no temporary file is left behind at the root.
-        DosDeleteFile(kTempName);
+        DosDeleteFile(temp.View());
         DosLastResult();
         return false;
     }
-    bool renamed = DosRenameFile(kTempName, kConfigName) == 0;
+    bool renamed = DosRenameFile(temp.View(), kConfigName) == 0;
+    if (!renamed) {
+        DosDeleteFile(temp.View());
+    }
     DosLastResult();
     return renamed;
 }

@@ -198,6 +198,34 @@ TEST_F(RuntimeTest, WritesTextNumbersAndLineEnds)
     EXPECT_FALSE(Exists("c/NONE"));
 }
 
+TEST_F(RuntimeTest, ATemporaryFileTakesTheFirstFreeNameAndOpensNothingElse)
+{
+    Write("c/quib.$$$", "a file of the user's");
+    ASSERT_EQ(symlink("quib.$$$", Path("c/QUIB.$$1").c_str()), 0);
+    ASSERT_EQ(symlink("/nowhere", Path("c/quib.$$2").c_str()), 0);
+    StartIn();
+    TextFile f;
+    ShortString<79> name;
+    TextCreateTemporary(f, "quib", name);
+    EXPECT_EQ(DosLastResult(), 0);
+    EXPECT_EQ(name, "quib.$$3");
+    TextWrite(f, "new");
+    TextClose(f);
+    EXPECT_EQ(Read("c/quib.$$3"), "new");
+    EXPECT_EQ(Read("c/quib.$$$"), "a file of the user's");
+
+    for (int n = 4; n < 100; n++) {
+        char ext[8];
+        std::snprintf(ext, sizeof ext, n < 10 ? ".$$%d" : ".$%d", n);
+        Write(std::string("c/quib") + ext, "taken");
+    }
+    TextCreateTemporary(f, "quib", name);
+    EXPECT_FALSE(f.open) << "every name is taken";
+    EXPECT_EQ(DosLastResult(), 80);
+    EXPECT_EQ(name, "quib.$99");
+    EXPECT_EQ(Read("c/quib.$99"), "taken");
+}
+
 TEST_F(RuntimeTest, ByteFiles)
 {
     std::string data(1000, 'a');
@@ -300,7 +328,7 @@ TEST_F(RuntimeTest, EnvironmentVersionAndPrograms)
     EXPECT_EQ(DosVersion(), pc::kDosVersionMajor | (pc::kDosVersionMinor << 8));
 
     EXPECT_EQ(DosExec("/bin/true", " "), 0);
-    EXPECT_EQ(DosExec("/no/such/shell", " "), kDosErrPathNotFound);
+    EXPECT_EQ(DosExec("/no/such/shell", " "), kDosErrFileNotFound);
     EXPECT_EQ(DosExec("", " "), kDosErrFileNotFound) << "an unset COMSPEC";
     const DosEnvironmentSetting prompt[] = {
         {      "PS1",   "quib> "},

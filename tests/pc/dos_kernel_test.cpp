@@ -341,6 +341,104 @@ TEST_F(DosKernelTest, NoPathLeavesItsDrive)
     EXPECT_TRUE(Exists("c/escape.txt")) << "the root's parent is the root for a new file too";
 }
 
+TEST_F(DosKernelTest, LinksOutOfADriveDoNotExistForDos)
+{
+    Write("secret.txt", "outside");
+    Write("outdir/other.txt", "outside too");
+    Write("c/pics/a.ans", "inside");
+    auto link = [&](const char* rel, const std::string& target) {
+        ASSERT_EQ(symlink(target.c_str(), Path(rel).c_str()), 0) << rel;
+    };
+    link("c/outdir", Path("outdir"));
+    link("c/up", "..");
+    link("c/secret.txt", "../secret.txt");
+    link("c/abs.txt", Path("secret.txt"));
+    link("c/pics/deep", "../../outdir");
+    link("c/inside", "pics");  // relative, inside: works
+    link("c/absin",
+         std::filesystem::canonical(Path("c")).string() + "/pics");  // absolute, inside: works
+    link("c/a.ans", "pics/a.ans");
+    PowerOnIn();
+    EXPECT_EQ(Search("*.*", kAttrDirectory),
+              (std::vector<std::string>{"A.ANS=20", "ABSIN=10", "INSIDE=10", "PICS=10"}));
+    EXPECT_EQ(Search("PICS\\*.*", kAttrDirectory),
+              (std::vector<std::string>{".=10", "..=10", "A.ANS=20"}));
+    for (const char* name : {"SECRET.TXT", "ABS.TXT", "OUTDIR\\OTHER.TXT", "UP\\SECRET.TXT",
+                             "PICS\\DEEP\\OTHER.TXT", "INSIDE\\DEEP\\OTHER.TXT"}) {
+        EXPECT_NE(OpenError(name), 0) << name;
+        EXPECT_NE(Error(DosName(0x4100, name)), 0) << name;
+        EXPECT_NE(Error(DosName(0x4300, name)), 0) << name;
+        EXPECT_NE(Error(DosName(0x4301, name)), 0) << name;
+    }
+    // Creating the link's own name neither follows nor replaces it.
+    EXPECT_EQ(Error(DosName(0x3C00, "secret.txt")), 5);
+    for (const char* dir : {"OUTDIR", "UP", "PICS\\DEEP"}) {
+        EXPECT_EQ(Error(DosName(0x3B00, dir)), 3) << dir;
+        EXPECT_NE(Error(DosName(0x3900, std::string(dir) + "\\NEW")), 0) << dir;
+    }
+    EXPECT_EQ(CurrentDirectory(), "C:\\");
+    for (const char* name : {"INSIDE\\A.ANS", "ABSIN\\A.ANS", "A.ANS"}) {
+        uint16_t h = Open(name);
+        ASSERT_NE(h, 0) << name;
+        EXPECT_EQ(ReadAll(h), "inside") << name;
+        Close(h);
+    }
+    // A rename onto a name the host has (a link DOS does not show) is refused.
+    pc::Registers created = DosName(0x3C00, "NEW.TXT");
+    ASSERT_FALSE(created.carry);
+    Close(created.ax);
+    pc::Registers r;
+    pc::FarPtr to = Name("secret.txt", 0xA100);
+    r.es          = to.segment;
+    r.di          = to.offset;
+    EXPECT_EQ(Error(DosName(0x5600, "NEW.TXT", r)), 5);
+    // A link to a folder is no folder to remove; the folder stays whole.
+    EXPECT_EQ(Error(DosName(0x3A00, "INSIDE")), 5);
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("c/inside")));
+    EXPECT_EQ(Read("c/pics/a.ans"), "inside");
+    // Del on a link deletes the link, never its target.
+    EXPECT_EQ(Error(DosName(0x4100, "A.ANS")), 0);
+    EXPECT_FALSE(Exists("c/a.ans"));
+    EXPECT_EQ(Read("c/pics/a.ans"), "inside");
+    EXPECT_EQ(Read("secret.txt"), "outside");
+    EXPECT_EQ(Read("outdir/other.txt"), "outside too");
+    EXPECT_EQ(std::filesystem::read_symlink(Path("c/secret.txt")), "../secret.txt");
+}
+
+TEST_F(DosKernelTest, CreateNewNeverTouchesWhatIsThere)
+{
+    Write("secret.txt", "outside");
+    Write("c/Mine.$$$", "the user's");
+    ASSERT_EQ(symlink("../secret.txt", Path("c/link.$$$").c_str()), 0);
+    ASSERT_EQ(symlink("nothing-here", Path("c/broken.$$$").c_str()), 0);
+    PowerOnIn();
+    struct Case {
+        const char* name;
+        uint16_t error;
+    } cases[] = {
+        {  "MINE.$$$", 80},
+        {  "mine.$$$", 80},
+        {  "link.$$$", 80},
+        {"broken.$$$", 80},
+        {"SUB\\X.$$$",  3},
+        {   "new.$$$",  0},
+        {   "NEW.$$$", 80},
+    };
+    for (const Case& c : cases) {
+        pc::Registers r = DosName(0x5B00, c.name);
+        EXPECT_EQ(Error(r), c.error) << c.name;
+        if (!r.carry) {
+            EXPECT_FALSE(WriteText(r.ax, "new").carry) << c.name;
+            Close(r.ax);
+        }
+    }
+    EXPECT_EQ(Read("c/Mine.$$$"), "the user's");
+    EXPECT_EQ(Read("secret.txt"), "outside");
+    EXPECT_EQ(std::filesystem::read_symlink(Path("c/broken.$$$")), "nothing-here");
+    EXPECT_FALSE(Exists("c/nothing-here"));
+    EXPECT_EQ(Read("c/new.$$$"), "new");
+}
+
 TEST_F(DosKernelTest, NewFilesAreSpelledAsTheProgramSpellsThem)
 {
     Write("c/data.txt", "old content");
@@ -628,12 +726,40 @@ TEST_F(DosExecTest, RunsHostProgramsInTheDosDirectory)
     EXPECT_EQ(Dos(0x4D00).al(), 0);
     EXPECT_EQ(Error(Exec("/bin/false", " ")), 0) << "it ran; its status is for 4Dh";
     EXPECT_EQ(Dos(0x4D00).al(), 1);
-    EXPECT_EQ(Error(Exec("/no/such/program", " ")), 3);
+    EXPECT_EQ(Error(Exec("/no/such/program", " ")), 2);
     EXPECT_EQ(Error(Exec("NOSUCH.COM", " ")), 2);
 
     ASSERT_EQ(Error(DosName(0x3B00, "WORK")), 0);
     EXPECT_EQ(Error(Exec("/bin/sh", "-c pwd>where.txt")), 0);
     EXPECT_EQ(Read("c/work/where.txt"), Path("c/work") + "\n");
+}
+
+TEST_F(DosExecTest, RunsOnlyHostProgramsNeverAFileOnADrive)
+{
+    // Programs on the drive named like the host's (an unpacked archive, the
+    // home folder): each would leave a mark if it ran.
+    const std::string mark = "#!/bin/sh\necho ran >" + Path("ran.txt") + "\n";
+    for (const char* rel : {"c/bin/sh", "c/bin/true", "c/tools/sh", "c/RUN.COM"}) {
+        Write(rel, mark);
+        chmod(Path(rel).c_str(), 0755);
+    }
+    PowerOnIn();
+    struct Case {
+        const char* program;
+        uint16_t error;
+    } cases[] = {
+        {    "/bin/true", 0},
+        {      "/bin/sh", 0},
+        {"C:\\TOOLS\\SH", 2},
+        {  "\\TOOLS\\SH", 2},
+        {     "TOOLS/SH", 2},
+        {      "RUN.COM", 2},
+        {         "/tmp", 2}, // a folder
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Error(Exec(c.program, "-c true")), c.error) << c.program;
+        EXPECT_FALSE(Exists("ran.txt")) << c.program << " ran the file on the drive";
+    }
 }
 
 }  // namespace

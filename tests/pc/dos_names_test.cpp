@@ -1,5 +1,6 @@
 #include "pc/dos_names.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -100,6 +101,36 @@ TEST(DosNamesTest, RememberedAliasesStayWithTheirEntries)
     EXPECT_EQ(pc::DosAssignNames(host, &memory),
               (std::vector<std::string>{"LONGNA~4.ANS", "LONGNA~3.ANS", "LONGNA~2.ANS"}))
         << "the alias of a vanished entry is not handed to another";
+}
+
+TEST(DosNamesTest, NamesOfOneStemSkipEveryNumberTakenOrOnceGiven)
+{
+    // ~1 was given to an entry now gone, ~2 stays with the entry that has
+    // it, ~3 is an entry's own 8.3 name: the new long names of the stem take
+    // 4, 5, ... in order, "~10" cutting the stem a letter.
+    pc::DosAliasMemory memory;
+    std::vector<std::string> host = {"Long Name Gone.ans", "Long Name Kept.ans"};
+    EXPECT_EQ(pc::DosAssignNames(host, &memory),
+              (std::vector<std::string>{"LONGNA~1.ANS", "LONGNA~2.ANS"}));
+    host = {"LONGNA~3.ANS", "Long Name Kept.ans"};
+    EXPECT_EQ(pc::DosAssignNames(host, &memory),
+              (std::vector<std::string>{"LONGNA~3.ANS", "LONGNA~2.ANS"}));
+    for (char c = 'a'; c <= 'h'; c++) {
+        host.push_back(std::string("Long Name ") + c + ".ans");
+    }
+    host.push_back("long other.ans");  // a stem of its own
+    std::sort(host.begin(), host.end());
+    std::vector<std::string> dos = pc::DosAssignNames(host, &memory);
+    std::vector<std::string> aliases;
+    for (size_t i = 0; i < host.size(); i++) {
+        if (host[i].rfind("Long Name ", 0) == 0 && host[i] != "Long Name Kept.ans") {
+            aliases.push_back(dos[i]);
+        }
+    }
+    EXPECT_EQ(aliases, (std::vector<std::string>{"LONGNA~4.ANS", "LONGNA~5.ANS", "LONGNA~6.ANS",
+                                                 "LONGNA~7.ANS", "LONGNA~8.ANS", "LONGNA~9.ANS",
+                                                 "LONGN~10.ANS", "LONGN~11.ANS"}));
+    EXPECT_EQ(dos.back(), "LONGOT~1.ANS");
 }
 
 TEST(DosNamesTest, NamesAsAProgramPassesThem)

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 
 namespace pc {
@@ -202,12 +203,18 @@ std::string StartTail(const std::string& entry, const std::string& startFolder)
     if (entry.empty() || startFolder.empty()) {
         return "";
     }
-    int drive          = DosCurrentDrive();
-    std::string folder = DosHostFolder(drive, DosDriveDirectory(drive));
-    char buffer[PATH_MAX];
+    int drive = DosCurrentDrive();
+    DosPath here{drive, DosDriveDirectory(drive), ""};
+    // The same folder, not merely the same name: the walk may have reached
+    // another one through a link.
+    WalkFolder folder;
+    struct stat atFolder = {};
+    struct stat atStart  = {};
     std::vector<DosEntry> entries;
-    if (realpath(folder.c_str(), buffer) == nullptr || startFolder != buffer ||
-        DosListFolder(folder, entries) != 0) {
+    if (DosOpenFolder(here, folder) != WalkStatus::WalkOk ||
+        fstat(folder.fd.Get(), &atFolder) != 0 || stat(startFolder.c_str(), &atStart) != 0 ||
+        atFolder.st_dev != atStart.st_dev || atFolder.st_ino != atStart.st_ino ||
+        DosListDirectory(here, entries) != 0) {
         return "";
     }
     for (const DosEntry& e : entries) {

@@ -6,9 +6,9 @@
 #include "host/window/child_process.h"
 #include "host/window/frame_inputs.h"
 #include "host/window/key_map.h"
+#include "host/window/sdl_api.h"
 #include "host/window/speaker.h"
 
-#include <SDL.h>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -98,12 +98,20 @@ std::unique_ptr<WindowHost> WindowHost::Create(const WindowOptions& options, std
     if (!render::LoadFonts(error)) {
         return nullptr;
     }
+    std::string missing;
+    if (!SdlLoad(missing)) {
+        error = "cannot open a window: " + missing;
+        return nullptr;
+    }
     // A browser waiting for a key should not keep the screen saver away,
     // and a compositor should go on compositing a window like any other.
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    SDL_SetHint(SDL_HINT_APP_NAME, options.title.c_str());
+    Sdl().SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    Sdl().SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    Sdl().SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    Sdl().SetHint(SDL_HINT_APP_NAME, options.title.c_str());
+    // The window's surface as plain shared memory: without this SDL backs it
+    // with a renderer, which loads OpenGL (Mesa and LLVM without a GPU).
+    Sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Only the desktops the environment names, unless the user names SDL's
     // driver: SDL would otherwise go on to the console's KMSDRM or to its
     // invisible offscreen driver, and the program would run unseen.
@@ -124,10 +132,10 @@ std::unique_ptr<WindowHost> WindowHost::Create(const WindowOptions& options, std
             error = "cannot open a window: no desktop display (DISPLAY or WAYLAND_DISPLAY) is set";
             return nullptr;
         }
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+        Sdl().SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
+    if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot open a window: ") + Sdl().GetError();
         return nullptr;
     }
     std::unique_ptr<WindowHost> h(new WindowHost());
@@ -142,24 +150,24 @@ std::unique_ptr<WindowHost> WindowHost::Create(const WindowOptions& options, std
     // The largest whole factor that fits the desktop, title bar included.
     int factor = 1;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    if (Sdl().GetDisplayUsableBounds(0, &usable) == 0) {
         factor =
             std::max(1, std::min(usable.w / render::kWidth,
                                  (usable.h - kDecorationMargin) / LayoutHeight(1, options.aspect)));
     }
-    s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                SDL_WINDOWPOS_CENTERED, factor * render::kWidth,
-                                LayoutHeight(factor, options.aspect), SDL_WINDOW_RESIZABLE);
+    s.window = Sdl().CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, factor * render::kWidth,
+                                  LayoutHeight(factor, options.aspect), SDL_WINDOW_RESIZABLE);
     if (s.window == nullptr) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
+        error = std::string("cannot open a window: ") + Sdl().GetError();
         return nullptr;
     }
-    SDL_SetWindowMinimumSize(s.window, render::kWidth / 4, render::kHeight / 4);
+    Sdl().SetWindowMinimumSize(s.window, render::kWidth / 4, render::kHeight / 4);
     if (!s.canvas.Open(s.window, options.aspect, error)) {
         return nullptr;
     }
-    s.childEndedEvent = SDL_RegisterEvents(1);
-    SDL_StartTextInput();
+    s.childEndedEvent = Sdl().RegisterEvents(1);
+    Sdl().StartTextInput();
     h->Present();
     return h;
 }
@@ -171,12 +179,12 @@ void CloseAll(WindowHost::State& s)
     s.speaker.Close();
     s.canvas.Close();
     if (s.window != nullptr) {
-        SDL_DestroyWindow(s.window);
+        Sdl().DestroyWindow(s.window);
         s.window = nullptr;
     }
     if (s.videoStarted) {
-        SDL_StopTextInput();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        Sdl().StopTextInput();
+        Sdl().QuitSubSystem(SDL_INIT_VIDEO);
         s.videoStarted = false;
     }
 }
@@ -186,7 +194,7 @@ void CloseAll(WindowHost::State& s)
 [[noreturn]] void EndAtOnce(WindowHost::State& s)
 {
     CloseAll(s);
-    SDL_Quit();
+    Sdl().Quit();
     if (!s.startFolder.empty() && chdir(s.startFolder.c_str()) != 0) {
         // Nothing to do: the folder went away while the program ran.
     }
@@ -215,8 +223,8 @@ void QueueKeys(WindowHost::State& s, const KeyCodes& codes)
 void ToggleFullScreen(WindowHost::State& s)
 {
     s.fullScreen = !s.fullScreen;
-    SDL_SetWindowFullscreen(s.window, s.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    SDL_ShowCursor(s.fullScreen ? SDL_DISABLE : SDL_ENABLE);
+    Sdl().SetWindowFullscreen(s.window, s.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    Sdl().ShowCursor(s.fullScreen ? SDL_DISABLE : SDL_ENABLE);
     s.needsDraw = true;
     s.drawWhole = true;
 }
@@ -283,7 +291,7 @@ void Pump(WindowHost::State& s, const SDL_Event* first)
         HandleEvent(s, *first);
     }
     SDL_Event e;
-    while (SDL_PollEvent(&e) == 1) {
+    while (Sdl().PollEvent(&e) == 1) {
         HandleEvent(s, e);
     }
     if (s.needsDraw) {
@@ -333,7 +341,7 @@ void WindowHost::WaitUntil(uint64_t deadlineUs, WaitReason /*reason*/)
             timeoutMs   = static_cast<int>(std::min<uint64_t>(ms, INT_MAX));
         }
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, timeoutMs) == 1) {
+        if (Sdl().WaitEventTimeout(&e, timeoutMs) == 1) {
             Pump(*s, &e);
         }
     }
@@ -387,14 +395,14 @@ int WindowHost::RunChild(const ChildSpec& child)
             // The child is in the terminal now; the window steps aside for it.
             std::string name  = child.program.substr(child.program.find_last_of('/') + 1);
             std::string title = s->options.title + " - " + name + " runs in the terminal";
-            SDL_SetWindowTitle(s->window, title.c_str());
-            SDL_MinimizeWindow(s->window);
+            Sdl().SetWindowTitle(s->window, title.c_str());
+            Sdl().MinimizeWindow(s->window);
         }
         status = WaitForChild(pid);
         if (withTerminal) {
-            SDL_SetWindowTitle(s->window, s->options.title.c_str());
-            SDL_RestoreWindow(s->window);
-            SDL_RaiseWindow(s->window);
+            Sdl().SetWindowTitle(s->window, s->options.title.c_str());
+            Sdl().RestoreWindow(s->window);
+            Sdl().RaiseWindow(s->window);
         }
     }
     // Keys typed into the window meanwhile were meant for nobody.
@@ -429,11 +437,11 @@ int WindowHost::WaitForChild(int pid)
         result.store(st);
         SDL_Event e{};
         e.type = ended;
-        SDL_PushEvent(&e);
+        Sdl().PushEvent(&e);
     });
     for (;;) {
         SDL_Event e;
-        if (SDL_WaitEvent(&e) != 1) {
+        if (Sdl().WaitEvent(&e) != 1) {
             continue;
         }
         if (e.type == ended) {

@@ -269,6 +269,14 @@ void HandleEvent(WindowHost::State& s, const SDL_Event& e)
         QueueKeys(s, codes);
         break;
     }
+    case SDL_MOUSEWHEEL: {
+        int steps = e.wheel.y;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+            steps = -steps;
+        }
+        QueueKeys(s, KeyMapWheel(steps));
+        break;
+    }
     case SDL_TEXTINPUT: QueueKeys(s, s.translator.Text(e.text.text)); break;
     case SDL_RENDER_TARGETS_RESET:
         s.needsDraw = true;

@@ -413,6 +413,15 @@ TEST_F(WindowXvfbTest, KeysArriveAsKeyboardBiosCodes)
     }
 }
 
+// X reports the wheel as buttons 4 (away from the user) and 5.
+TEST_F(WindowXvfbTest, TheMouseWheelTypesUpAndDown)
+{
+    ASSERT_TRUE(StartProbe());
+    Sh("timeout 10 xdotool mousemove --window " + window + " 100 100");
+    Sh("xdotool click 4 click 4 click 5");
+    EXPECT_EQ(Keys(""), (std::vector<std::string>{"key 4800", "key 4800", "key 5000"}));
+}
+
 TEST_F(WindowXvfbTest, TheFourThreeShape)
 {
     for (const char* driver : {"", "SDL_RENDER_DRIVER=opengl"}) {

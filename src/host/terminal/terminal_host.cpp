@@ -2,6 +2,7 @@
 
 #include "host/child_spawn.h"
 #include "host/terminal/glyphs.h"
+#include "host/terminal/last_screen.h"
 #include "host/terminal/terminfo_keys.h"
 #include "host/terminal/tty.h"
 
@@ -78,10 +79,8 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error)
         error = "the terminal host is already open";
         return nullptr;
     }
-    Charset charset = Charset::CharsetUtf8;
-    if (!GlyphCharsetFromEnv(std::getenv("QUIB_CHARSET"), std::getenv("LC_ALL"),
-                             std::getenv("LC_CTYPE"), std::getenv("LANG"), charset)) {
-        error = "QUIB_CHARSET must be utf8, ascii or cp437";
+    LeaveOptions leave;
+    if (!LeaveOptionsFromEnvironment(leave, error)) {
         return nullptr;
     }
     if (!TerminalAvailable()) {
@@ -89,14 +88,11 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error)
         return nullptr;
     }
     std::unique_ptr<TerminalHost> h(new TerminalHost());
-    h->plan.charset = charset;
-    h->plan.colour  = ColourModeFromEnv(std::getenv("COLORTERM"));
-    // The Linux console knows no cursor shapes and would show the sequence.
-    const char* term     = std::getenv("TERM");
-    h->plan.cursorShapes = term == nullptr || std::strncmp(term, "linux", 5) != 0;
-    h->blockAsSpace      = charset == Charset::CharsetAscii;
-    h->escapeWaitUs      = EscapeWaitUs();
-    h->insideTmux        = std::getenv("TMUX") != nullptr ||
+    h->plan          = leave.plan;
+    h->blockAsSpace  = leave.blockAsSpace;
+    const char* term = std::getenv("TERM");
+    h->escapeWaitUs  = EscapeWaitUs();
+    h->insideTmux    = std::getenv("TMUX") != nullptr ||
                     (term != nullptr &&
                      (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0));
     TerminfoLoadKeys(h->terminfo);
@@ -350,16 +346,7 @@ void TerminalHost::Tone(unsigned hz)
 
 std::string TerminalHost::LeaveRows(const Snapshot& snapshot) const
 {
-    auto picture = std::make_unique<Frame>();
-    FrameOptions options;
-    options.colour       = plan.colour;
-    options.blockAsSpace = blockAsSpace;
-    FrameBuild(snapshot, true, options, *picture);
-    // The rows above the cursor; a cursor inside a row keeps that row too.
-    int end = FrameBiosCursorRow(snapshot) + (FrameBiosCursorCol(snapshot) > 0 ? 1 : 0);
-    std::string out;
-    PlanLeaveRows(*picture, end, plan, out);
-    return out;
+    return LeaveRowsText(snapshot, LeaveOptions{plan, blockAsSpace});
 }
 
 int TerminalHost::RunChild(const ChildSpec& child)

@@ -9,6 +9,10 @@
 #include "host/window/sdl_api.h"
 #include "host/window/speaker.h"
 
+#ifdef QUIB_HAVE_HOST_TERMINAL
+#include "host/terminal/last_screen.h"
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -54,6 +58,10 @@ struct WindowHost::State {
     bool inChild             = false;
     bool quitAfterChild      = false;
     bool videoStarted        = false;
+#ifdef QUIB_HAVE_HOST_TERMINAL
+    terminal::Snapshot lastScreen;  // the display when it was detached
+    bool haveLastScreen = false;
+#endif
 };
 
 bool WindowOptionsFromEnvironment(WindowOptions& options, std::string& error)
@@ -307,15 +315,60 @@ void Pump(WindowHost::State& s, const SDL_Event* first)
     }
 }
 
+// The program's last screen on the terminal it was started from, as the
+// terminal host leaves it: an exit picture or a banner stays readable after
+// the window has gone. Only a terminal in the foreground: a program started
+// with `&` must not stop for its output.
+void LeaveLastScreen(WindowHost::State& s)
+{
+#ifdef QUIB_HAVE_HOST_TERMINAL
+    if (s.display != nullptr) {
+        terminal::SnapshotTake(*s.display, s.lastScreen);
+        s.haveLastScreen = true;
+    }
+    if (!s.haveLastScreen || isatty(STDOUT_FILENO) != 1 || tcgetpgrp(STDOUT_FILENO) != getpgrp()) {
+        return;
+    }
+    terminal::LeaveOptions options;
+    std::string error;
+    if (!terminal::LeaveOptionsFromEnvironment(options, error)) {
+        return;  // the window does not use QUIB_CHARSET; a bad one leaves nothing here
+    }
+    std::string text = terminal::LeaveRowsText(s.lastScreen, options);
+    const char* at   = text.data();
+    size_t left      = text.size();
+    while (left > 0) {
+        ssize_t n = write(STDOUT_FILENO, at, left);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;  // the terminal has gone: nobody to show it to
+        }
+        at += n;
+        left -= static_cast<size_t>(n);
+    }
+#else
+    (void)s;
+#endif
+}
+
 }  // namespace
 
 WindowHost::~WindowHost()
 {
     CloseAll(*s);
+    LeaveLastScreen(*s);
 }
 
 void WindowHost::Attach(const Display* display)
 {
+#ifdef QUIB_HAVE_HOST_TERMINAL
+    if (display == nullptr && s->display != nullptr) {
+        terminal::SnapshotTake(*s->display, s->lastScreen);
+        s->haveLastScreen = true;
+    }
+#endif
     s->display   = display;
     s->haveFrame = false;
 }

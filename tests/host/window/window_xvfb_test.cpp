@@ -599,6 +599,59 @@ TEST_F(WindowXvfbTest, QuibviewInTheWindowShowsWhatTheHeadlessHostShows)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// Started from a terminal, the window leaves the program's last screen there
+// in its colours, as the terminal host does: quibview's exit picture, in a
+// tmux pane, byte for byte what a run in the terminal host leaves.
+TEST_F(WindowXvfbTest, TheLastScreenIsLeftOnTheTerminalAsTheTerminalHostLeavesIt)
+{
+    std::string quibview = std::string(QUIB_BINARY_DIR) + "/quibview";
+    if (!fs::exists(quibview) || !OnPath("tmux")) {
+        GTEST_SKIP() << "needs quibview and tmux";
+    }
+    std::string tmux = "tmux -L quib-window-" + std::to_string(getpid()) + " -f /dev/null ";
+    fs::create_directories(dir / "art");
+    std::FILE* f = std::fopen(Path("art/HELLO.ANS").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("\x1b[1;33;44mhello\x1b[0m\r\n", f);
+    std::fclose(f);
+    auto capture = [&](const char* host) {
+        // The pane runs the program alone; "END" marks where it stopped.
+        std::string command = "cd " + Path("art") + " && env HOME=" + dir.string() +
+                              " QUIB_DISPLAY=" + host + " DISPLAY=" + display +
+                              " SDL_AUDIODRIVER=dummy " + NoLeakReports() + " " + quibview +
+                              "; echo END; sleep 60";
+        Sh(tmux + "kill-server");
+        Sh(tmux + "new-session -d -x 80 -y 30 '" + command + "'");
+        std::string pane;
+        auto paneText = [&] { return Sh(tmux + "capture-pane -p -e -t 0"); };
+        if (std::string(host) == "terminal") {
+            // The browser lists the file once the start-up report is over.
+            for (int i = 0; i < 200 && paneText().find("HELLO") == std::string::npos; ++i) {
+                usleep(100000);
+            }
+            Sh(tmux + "send-keys -t 0 Escape");
+        } else {
+            std::string id = Sh("timeout 20 xdotool search --sync --name '^quibview$' | head -n 1");
+            while (!id.empty() && id.back() == '\n') {
+                id.pop_back();
+            }
+            // Keys typed during the start-up report are dropped: Esc until it ends.
+            for (int i = 0; i < 200 && paneText().find("END") == std::string::npos; ++i) {
+                Sh("xdotool key --window " + id + " Escape");
+                usleep(200000);
+            }
+        }
+        for (int i = 0; i < 200 && (pane = paneText()).find("END") == std::string::npos; ++i) {
+            usleep(100000);
+        }
+        Sh(tmux + "kill-server");
+        return pane.substr(0, pane.find("END"));
+    };
+    std::string terminal = capture("terminal");
+    ASSERT_NE(terminal.find("\x1b["), std::string::npos) << "no colours: " << terminal;
+    EXPECT_EQ(capture("window"), terminal);
+}
+
 // Without a desktop the window is a one-line error; SDL's invisible
 // offscreen driver does not count as one. No X server needed.
 TEST(WindowStartTest, WithoutADesktopTheWindowIsAOneLineError)

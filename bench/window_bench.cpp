@@ -75,6 +75,14 @@ class TimingHost final : public host::Host {
     uint64_t longestGapUs = 0;
 };
 
+// The process's peak resident memory so far, in MiB.
+double PeakMiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
 double CpuSeconds()
 {
     rusage u{};
@@ -178,14 +186,16 @@ int main(int argc, char** argv)
     if (scroll) {
         std::printf(
             "window scroll (%s): %.1f s, %llu retraces, %llu frames presented, %.1f frames/s, "
-            "%llu dropped, longest gap %.1f ms, %.3f CPU s per wall s\n",
+            "%llu dropped, longest gap %.1f ms, %.3f CPU s per wall s, peak %.1f MiB\n",
             window->DrawingWay(), wall, static_cast<unsigned long long>(frames),
             static_cast<unsigned long long>(shown), static_cast<double>(shown) / wall,
             static_cast<unsigned long long>(frames > uploads ? frames - uploads : 0),
-            static_cast<double>(host.longestGapUs) / 1000.0, cpu / wall);
+            static_cast<double>(host.longestGapUs) / 1000.0, cpu / wall, PeakMiB());
     } else {
-        std::printf("window idle (%s): %.1f s, %llu frames presented, %.4f CPU s per wall s\n",
-                    window->DrawingWay(), wall, static_cast<unsigned long long>(shown), cpu / wall);
+        std::printf("window idle (%s): %.1f s, %llu frames presented, %.4f CPU s per wall s, peak "
+                    "%.1f MiB\n",
+                    window->DrawingWay(), wall, static_cast<unsigned long long>(shown), cpu / wall,
+                    PeakMiB());
     }
     pc::PcPowerOff();
     return 0;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
@@ -357,8 +358,34 @@ TEST_F(WindowXvfbTest, ThePictureIsTheRasterisersAtTheLargestWholeFactor)
     EXPECT_EQ(DifferingPixels(Path("ref.png"), 0, 0, 2), 0) << way;
 }
 
-// OpenGL under Xvfb is a software rasteriser, which the window passes by
-// for its own surface; asked for OpenGL by name, it uses it.
+// SDL is loaded late, by the window host, and the picture goes to the
+// window's own surface without OpenGL (whose software form alone costs
+// some 70 MiB); asked for a GPU renderer by name, OpenGL is loaded.
+TEST_F(WindowXvfbTest, TheWindowLoadsSdlButNoOpenGlUnlessARendererIsNamed)
+{
+    auto mapped = [&](const char* part) {
+        std::ifstream maps("/proc/" + std::to_string(probe.pid) + "/maps");
+        std::string line;
+        while (std::getline(maps, line)) {
+            if (line.find(part) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(StartProbe());
+    EXPECT_EQ(way, "surface");
+    EXPECT_TRUE(mapped("libSDL2"));
+    EXPECT_FALSE(mapped("libGL")) << "OpenGL without being asked";
+    EXPECT_FALSE(mapped("libLLVM"));
+    probe.Stop();
+    ASSERT_TRUE(StartProbe({"SDL_RENDER_DRIVER=opengl"}));
+    EXPECT_EQ(way, "gpu");
+    EXPECT_TRUE(mapped("libGL"));
+}
+
+// Asked for OpenGL by name, the window draws through it (under Xvfb, a
+// software rasteriser) and shows the same picture.
 TEST_F(WindowXvfbTest, TheGpuWayShowsTheSamePicture)
 {
     ASSERT_TRUE(StartProbe({"SDL_RENDER_DRIVER=opengl"}));

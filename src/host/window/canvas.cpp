@@ -71,8 +71,9 @@ uint32_t* Canvas::Pixels()
     return pixels.data();
 }
 
-void Canvas::Upload()
+void Canvas::Upload(bool moved)
 {
+    pictureMoved = pictureMoved || moved;
     if (picture != nullptr) {
         Sdl().UpdateTexture(picture, nullptr, pixels.data(),
                             render::kWidth * static_cast<int>(sizeof(uint32_t)));
@@ -166,7 +167,9 @@ void Canvas::DrawSurface(bool whole)
         row.resize(static_cast<size_t>(p.width) + kRowSlack);
     }
     bool all                  = whole || moved || !shownValid;
-    std::vector<LineRun> runs = ScaleChangedLines(pixels.data(), all ? nullptr : shown.data());
+    bool compare              = !all && !pictureMoved;
+    pictureMoved              = false;
+    std::vector<LineRun> runs = ScaleChangedLines(pixels.data(), compare ? shown.data() : nullptr);
     if (runs.empty()) {
         return;
     }

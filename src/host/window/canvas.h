@@ -30,8 +30,10 @@ class Canvas {
     void Close();
     // Where the next picture is drawn: 720x400 of 0xAARRGGBB.
     uint32_t* Pixels();
-    // Takes the picture in Pixels() as the one to show.
-    void Upload();
+    // Takes the picture in Pixels() as the one to show. `moved`: the display
+    // start or the preset row scan changed, so that every line has moved
+    // and none is worth comparing with the one on screen.
+    void Upload(bool moved = true);
     // Shows the last picture; `whole` repaints the borders as well.
     void Draw(bool whole);
     // The renderer lost its textures (SDL_RENDER_DEVICE_RESET).
@@ -53,7 +55,8 @@ class Canvas {
     bool canTarget         = false;
     std::vector<uint32_t> pixels;  // the picture
     std::vector<uint32_t> shown;   // the picture the surface holds, to find changed lines
-    bool shownValid = false;
+    bool shownValid   = false;
+    bool pictureMoved = true;   // Upload's `moved` since the last draw
     Placement placed;           // where the surface way drew last
     ScalePlan plan;             // for `placed`
     std::vector<uint32_t> row;  // one widened line, plus its slack

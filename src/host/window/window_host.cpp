@@ -426,7 +426,9 @@ void WindowHost::Present()
         FrameInputsTake(*s->display, s->next);
         if (!s->haveFrame || !(s->next == s->last)) {
             render::Rasterize(*s->display, s->canvas.Pixels());
-            s->canvas.Upload();
+            bool moved = !s->haveFrame || s->next.startAddress != s->last.startAddress ||
+                         s->next.presetRowScan != s->last.presetRowScan;
+            s->canvas.Upload(moved);
             std::swap(s->last, s->next);
             s->haveFrame = true;
             s->needsDraw = true;

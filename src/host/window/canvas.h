@@ -31,8 +31,8 @@ class Canvas {
     // Where the next picture is drawn: 720x400 of 0xAARRGGBB.
     uint32_t* Pixels();
     // Takes the picture in Pixels() as the one to show. `moved`: the display
-    // start or the preset row scan changed, so that every line has moved
-    // and none is worth comparing with the one on screen.
+    // start changed, so that every row has moved and no line is worth
+    // comparing with the one on screen.
     void Upload(bool moved = true);
     // Shows the last picture; `whole` repaints the borders as well.
     void Draw(bool whole);

@@ -426,8 +426,9 @@ void WindowHost::Present()
         FrameInputsTake(*s->display, s->next);
         if (!s->haveFrame || !(s->next == s->last)) {
             render::Rasterize(*s->display, s->canvas.Pixels());
-            bool moved = !s->haveFrame || s->next.startAddress != s->last.startAddress ||
-                         s->next.presetRowScan != s->last.presetRowScan;
+            // A smooth scroll between two rows moves only the preset row
+            // scan: most lines of block art then look as they did.
+            bool moved = !s->haveFrame || s->next.startAddress != s->last.startAddress;
             s->canvas.Upload(moved);
             std::swap(s->last, s->next);
             s->haveFrame = true;

@@ -5,6 +5,7 @@
 #include "pc/dos_host_fs.h"
 #include "pc/dos_names.h"
 #include "pc/dos_paths.h"
+#include "pc/dos_shell_rc.h"
 #include "pc/machine.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@ constexpr uint16_t kTailMax        = 126;
 struct ProcessState {
     uint16_t psp       = 0;
     uint8_t returnCode = 0;
+    DosExecFailure failure = DosExecFailure::None;
 };
 
 ProcessState g;
@@ -176,6 +178,7 @@ uint16_t DosPsp()
 
 uint16_t DosExecProgram(std::string_view program, FarPtr parameterBlock)
 {
+    g.failure = DosExecFailure::None;
     host::ChildSpec child;
     DosPath path;
     uint16_t error = DosResolvePath(program, path);
@@ -190,6 +193,7 @@ uint16_t DosExecProgram(std::string_view program, FarPtr parameterBlock)
     } else if (IsHostProgram(std::string(program))) {
         child.program = std::string(program);
     } else {
+        g.failure = DosExecFailure::NoProgram;
         return error != 0 ? error : kDosErrFileNotFound;
     }
 
@@ -214,9 +218,18 @@ uint16_t DosExecProgram(std::string_view program, FarPtr parameterBlock)
     int drive              = DosCurrentDrive();
     child.workingDirectory = DosHostFolder(drive, DosDriveDirectory(drive));
 
+    // No arguments: a command interpreter for the user, as COMSPEC is run.
+    child.interactive = child.args.empty();
+    ShellRcFile rc;  // removed once the child has ended, or failed to start
+    ShellPrepareStart(child.program, child.args, child.env, rc);
+
     int status = PcHost().RunChild(child);
     if (status < 0) {
-        return kDosErrBadFormat;
+        g.failure = status == host::kChildNoTerminal    ? DosExecFailure::NoTerminal
+                    : status == host::kChildUnsupported ? DosExecFailure::NoChildProcesses
+                                                        : DosExecFailure::NotStarted;
+        return g.failure == DosExecFailure::NoChildProcesses ? kDosErrInvalidFunction
+                                                             : kDosErrBadFormat;
     }
     g.returnCode = static_cast<uint8_t>(status);
     return 0;
@@ -225,6 +238,11 @@ uint16_t DosExecProgram(std::string_view program, FarPtr parameterBlock)
 uint8_t DosChildReturnCode()
 {
     return g.returnCode;
+}
+
+DosExecFailure DosLastExecFailure()
+{
+    return g.failure;
 }
 
 }  // namespace pc

@@ -1,5 +1,6 @@
 #include "sysprobe/shell_escape.h"
 
+#include "dos/exec.h"
 #include "dos/runtime.h"
 #include "pc/machine.h"
 #include "textui/console.h"
@@ -9,6 +10,42 @@
 #include <vector>
 
 namespace {
+
+// Every text F5 shows.
+struct FailureText {
+    ExecFailure failure;
+    const char* text;
+};
+constexpr struct {
+    const char* loading         = "Loading up COMMAND.COM...";
+    const char* typeExit        = "Please type EXIT to return to quibview";
+    const char* environmentFull = "the DOS environment (32 KiB) was full: the shell started without ";
+    // Why no shell ran, when the user can do something about it; each fits
+    // the notice window's 64 columns.
+    FailureText failures[4] = {
+        {      ExecFailure::NoTerminal,        "no terminal to run a shell in"},
+        {       ExecFailure::NoProgram,     "COMSPEC names no program to run"},
+        {ExecFailure::NoChildProcesses,      "no shell can be run from here"},
+        {      ExecFailure::NotStarted, "the shell in COMSPEC could not start"},
+    };
+} kTexts;
+
+constexpr int kNoticeMs = 1500;
+
+// The reason to show for a failed start; null for none.
+const char* FailureReason(ExecFailure failure, bool haveComspec)
+{
+    // A missing COMSPEC fails without a word, as it always has.
+    if (failure == ExecFailure::NoProgram && !haveComspec) {
+        return nullptr;
+    }
+    for (const FailureText& f : kTexts.failures) {
+        if (f.failure == failure) {
+            return f.text;
+        }
+    }
+    return nullptr;
+}
 
 // The interpreter's prompt: "quibview v1.0 shell" over the current directory.
 // DOS shells take it from PROMPT; POSIX shells from PS1.
@@ -40,11 +77,11 @@ void DropToDos()
     ConsoleTextBackground(0);
     ConsoleClear();
     ShowCursor();
-    ConsoleWrite("Loading up COMMAND.COM...");
+    ConsoleWrite(kTexts.loading);
     ConsoleWriteLn();
-    ConsoleWrite("Please type EXIT to return to quibview");
+    ConsoleWrite(kTexts.typeExit);
     ConsoleWriteLn();
-    ConsoleDelay(1500);
+    ConsoleDelay(kNoticeMs);
     ConsoleWindow(1, 1, 80, 25);
     ConsoleClear();
 
@@ -56,12 +93,22 @@ void DropToDos()
         {   "PS1", kPosixPrompt}
     };
     std::vector<std::string> leftOut;
-    uint16_t error = DosExecWithEnvironment(DosGetEnv("COMSPEC").View(), " ", prompt, leftOut);
+    ShortString<255> comspec = DosGetEnv("COMSPEC");
+    uint16_t error           = DosExecWithEnvironment(comspec.View(), " ", prompt, leftOut);
     DosLastResult();
     DosSwapVectors();
     if (error == 0 && !leftOut.empty()) {
-        pc::PcSayLater("the DOS environment (32 KiB) was full: the shell started without " +
-                       NameList(leftOut));
+        pc::PcSayLater(kTexts.environmentFull + NameList(leftOut));
+    }
+    const char* reason = error != 0 ? FailureReason(DosExecFailure(), !comspec.View().empty())
+                                    : nullptr;
+    if (reason != nullptr) {
+        // On the notice's third row, where the screen has just been cleared.
+        ConsoleWindow(9, 18, 72, 22);
+        ConsoleGotoXY(1, 3);
+        ConsoleWrite(reason);
+        ConsoleDelay(kNoticeMs);
+        ConsoleWindow(1, 1, 80, 25);
     }
 
     HideCursor();

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "host/display.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "host/display.h"
 
 namespace host {
 
@@ -15,10 +15,10 @@ enum class WaitReason { Timer, Retrace, KeyboardRead, KeyPoll };
 
 // A child process to run in the foreground with the terminal handed over.
 struct ChildSpec {
-    std::string program;             // host path of the executable
-    std::vector<std::string> args;   // argv[1..]
-    std::vector<std::string> env;    // NAME=value, the whole environment
-    std::string workingDirectory;    // host folder
+    std::string program;            // host path of the executable
+    std::vector<std::string> args;  // argv[1..]
+    std::vector<std::string> env;   // NAME=value, the whole environment
+    std::string workingDirectory;   // host folder
     // A command interpreter for the user (started with no arguments): it
     // is useless without a terminal to type into.
     bool interactive = false;
@@ -32,7 +32,7 @@ constexpr int kChildUnsupported = -3;  // this host runs no child processes
 // The narrow interface between the PC and whatever shows it. The PC calls it
 // from the program's one thread whenever it must wait or show something.
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // The PC keeps `display` current for the whole run; hosts read it at will.

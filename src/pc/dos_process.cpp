@@ -23,8 +23,8 @@ constexpr uint16_t kPspTail        = 0x80;
 constexpr uint16_t kTailMax        = 126;
 
 struct ProcessState {
-    uint16_t psp       = 0;
-    uint8_t returnCode = 0;
+    uint16_t psp           = 0;
+    uint8_t returnCode     = 0;
     DosExecFailure failure = DosExecFailure::None;
 };
 

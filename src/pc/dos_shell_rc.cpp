@@ -110,6 +110,8 @@ std::string ShellRcText(HostShell shell, const std::string* prompt, const std::s
         // --rcfile stands in for ~/.bashrc: read it first, then set ours.
         text += "if [ -f ~/.bashrc ]; then . ~/.bashrc; fi\n";
         if (prompt != nullptr) {
+            // Backslash escapes only: nothing in the text is expanded or run.
+            text += "shopt -u promptvars\n";
             text += "PS1=" + ShellQuoted(*prompt) + "\n";
         }
     } else {

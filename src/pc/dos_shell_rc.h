@@ -23,7 +23,8 @@ std::string ShellQuoted(std::string_view text);
 std::string DashPrompt(std::string_view bashPrompt);
 
 // The start-up file's text. `prompt` is PS1 as the child's environment has
-// it (bash syntax; null: leave the prompt alone). For dash, `userEnv` is the
+// it (bash's backslash escapes; anything else is shown as text, never
+// expanded or run; null: leave the prompt alone). For dash, `userEnv` is the
 // ENV the user had (null: none), which the file puts back and reads.
 std::string ShellRcText(HostShell shell, const std::string* prompt, const std::string* userEnv);
 

@@ -17,15 +17,16 @@ struct FailureText {
     const char* text;
 };
 constexpr struct {
-    const char* loading         = "Loading up COMMAND.COM...";
-    const char* typeExit        = "Please type EXIT to return to quibview";
-    const char* environmentFull = "the DOS environment (32 KiB) was full: the shell started without ";
+    const char* loading  = "Loading up COMMAND.COM...";
+    const char* typeExit = "Please type EXIT to return to quibview";
+    const char* environmentFull =
+        "the DOS environment (32 KiB) was full: the shell started without ";
     // Why no shell ran, when the user can do something about it; each fits
     // the notice window's 64 columns.
     FailureText failures[4] = {
         {      ExecFailure::NoTerminal,        "no terminal to run a shell in"},
-        {       ExecFailure::NoProgram,     "COMSPEC names no program to run"},
-        {ExecFailure::NoChildProcesses,      "no shell can be run from here"},
+        {       ExecFailure::NoProgram,      "COMSPEC names no program to run"},
+        {ExecFailure::NoChildProcesses,        "no shell can be run from here"},
         {      ExecFailure::NotStarted, "the shell in COMSPEC could not start"},
     };
 } kTexts;
@@ -100,8 +101,8 @@ void DropToDos()
     if (error == 0 && !leftOut.empty()) {
         pc::PcSayLater(kTexts.environmentFull + NameList(leftOut));
     }
-    const char* reason = error != 0 ? FailureReason(DosExecFailure(), !comspec.View().empty())
-                                    : nullptr;
+    const char* reason =
+        error != 0 ? FailureReason(DosExecFailure(), !comspec.View().empty()) : nullptr;
     if (reason != nullptr) {
         // On the notice's third row, where the screen has just been cleared.
         ConsoleWindow(9, 18, 72, 22);

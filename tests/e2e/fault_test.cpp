@@ -377,6 +377,59 @@ TEST(QuibviewFault, AShellThatIsNotThereBlanksTheScreenAndTheBrowserComesBack)
     EXPECT_EQ(ListLine(box.ScreenLines("moved.txt"), 22), "C:                drive");
 }
 
+// When no shell can run for a reason the user can mend, the notice's third
+// row says why for 1.5 s before the browser is drawn again; a missing
+// COMSPEC still fails without a word.
+TEST(QuibviewFault, F5SaysWhyNoShellRan)
+{
+    struct Case {
+        const char* name;
+        const char* child;    // the headless host's `child` command
+        const char* comspec;  // COMSPEC's value
+        const char* reason;   // row 20 from column 9; "" for a blank row
+    };
+    const Case cases[] = {
+        {"a window without a terminal", "no-terminal",                  "/bin/sh","no terminal to run a shell in"                                                                                  },
+        {    "a host without children", "unsupported",                  "/bin/sh", "no shell can be run from here"},
+        {   "the host cannot start it", "not-started",                  "/bin/sh",
+         "the shell in COMSPEC could not start"                                                                   },
+        {   "COMSPEC names no program",         "run", "/nonexistent/command.com",
+         "COMSPEC names no program to run"                                                                        },
+        {              "COMSPEC empty",         "run",                         "",                              ""},
+    };
+    for (const Case& c : cases) {
+        Sandbox box;
+        box.WriteFile("c/quibview.cfg", kConfig);
+        box.WriteFile("c/a.ans", "x");
+        // F5 at the end of the idle: the notice until 1.5 s, the reason
+        // until 3 s.
+        std::string script = std::string("child ") + c.child +
+                             "\nidle\nkey F5\nwait 1000\nscreen @/notice.txt\nwait 1000\n"
+                             "screen @/reason.txt\nidle\nscreen @/back.txt\nkey Esc\nidle\n";
+        e2e::Run run = box.Start("quibview", script, "", "", {std::string("COMSPEC=") + c.comspec});
+        ASSERT_EQ(run.status, 0) << c.name << ": " << run.stderrText;
+        auto notice = box.ScreenLines("notice.txt");
+        auto reason = box.ScreenLines("reason.txt");
+        ASSERT_EQ(reason.size(), 25u) << c.name;
+        EXPECT_NE(notice[17].find("Loading up COMMAND.COM..."), std::string::npos) << c.name;
+        if (*c.reason == 0) {
+            // No pause: the browser is back at once.
+            EXPECT_EQ(ListLine(reason, 20), "A.ANS") << c.name;
+        } else {
+            EXPECT_EQ(RTrim(reason[19]), std::string(8, ' ') + c.reason) << c.name;
+            for (int row = 0; row < 25; row++) {
+                if (row != 19) {
+                    EXPECT_EQ(RTrim(reason[row]), "") << c.name << ", row " << row + 1;
+                }
+            }
+        }
+        auto back = box.ScreenLines("back.txt");
+        EXPECT_EQ(StatusLine(back), kStatusDefaults) << c.name;
+        EXPECT_EQ(ListLine(back, 20), "A.ANS") << c.name;
+        EXPECT_EQ(run.stderrText, "") << c.name;
+    }
+}
+
 TEST(QuibviewFault, NoConsoleFontFailsThePictureDumpInOneLineAndKeepsTheOldPicture)
 {
     Sandbox box;

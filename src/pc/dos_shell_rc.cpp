@@ -1,6 +1,8 @@
 #include "pc/dos_shell_rc.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +36,22 @@ bool WriteAll(int fd, const std::string& text)
             return false;
         }
         done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// dash expands the value of ENV, our file's path, as it would a command
+// line: the folder must hold nothing it could expand.
+bool PlainFolder(const char* folder)
+{
+    if (folder == nullptr || folder[0] != '/') {
+        return false;
+    }
+    for (const char* c = folder; *c != 0; c++) {
+        if (std::isalnum(static_cast<unsigned char>(*c)) == 0 &&
+            std::strchr("/._-+", *c) == nullptr) {
+            return false;
+        }
     }
     return true;
 }
@@ -141,7 +159,7 @@ bool ShellRcFile::Create(const std::string& text)
 {
     const char* folders[] = {std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), "/tmp"};
     for (const char* folder : folders) {
-        if (folder == nullptr || folder[0] != '/') {
+        if (!PlainFolder(folder)) {
             continue;
         }
         std::string path = std::string(folder) + "/quib-shell-XXXXXX";

@@ -11,7 +11,7 @@
 
 namespace {
 
-// Every text F5 shows.
+// Every text F5 shows, the shell's prompt included.
 struct FailureText {
     ExecFailure failure;
     const char* text;
@@ -21,6 +21,11 @@ constexpr struct {
     const char* typeExit = "Please type EXIT to return to quibview";
     const char* environmentFull =
         "the DOS environment (32 KiB) was full: the shell started without ";
+    // The interpreter's prompt: "quibview v1.0 shell" over the current
+    // directory. DOS shells take it from PROMPT; POSIX shells from PS1 (bash
+    // and dash through the start-up file exec gives them).
+    const char* dosPrompt   = "quibview v1.0 shell$_$P$G";
+    const char* posixPrompt = "quibview v1.0 shell\\n\\w> ";
     // Why no shell ran, when the user can do something about it; each fits
     // the notice window's 64 columns.
     FailureText failures[4] = {
@@ -47,11 +52,6 @@ const char* FailureReason(ExecFailure failure, bool haveComspec)
     }
     return nullptr;
 }
-
-// The interpreter's prompt: "quibview v1.0 shell" over the current directory.
-// DOS shells take it from PROMPT; POSIX shells from PS1.
-constexpr const char* kDosPrompt   = "quibview v1.0 shell$_$P$G";
-constexpr const char* kPosixPrompt = "quibview v1.0 shell\\n\\w> ";
 
 // "PS1, QUIB_A and 3 more": names from the host, each and the list cut to
 // a readable length.
@@ -90,8 +90,8 @@ void DropToDos()
     // The prompt goes through the child's environment: a POSIX shell would
     // run a "/C prompt ..." tail as a file name.
     const DosEnvironmentSetting prompt[] = {
-        {"PROMPT",   kDosPrompt},
-        {   "PS1", kPosixPrompt}
+        {"PROMPT",   kTexts.dosPrompt},
+        {   "PS1", kTexts.posixPrompt}
     };
     std::vector<std::string> leftOut;
     ShortString<255> comspec = DosGetEnv("COMSPEC");

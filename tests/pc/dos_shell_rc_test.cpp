@@ -201,11 +201,14 @@ TEST_F(ShellRc, TheFileIsPrivateAndGoesAway)
     };
     std::string runtime = (dir / "runtime").string();
     std::string tmp     = (dir / "tmp").string();
-    const Case cases[]  = {
-         {           "XDG_RUNTIME_DIR first",  runtime.c_str(),      tmp.c_str(), dir / "runtime"},
-         {                     "then TMPDIR",          nullptr,      tmp.c_str(),     dir / "tmp"},
-         {"a relative folder is passed over",        "runtime",      tmp.c_str(),     dir / "tmp"},
-         {      "a folder that is not there", "/nonexistent/x", "/nonexistent/y",          "/tmp"},
+    std::string dollar  = (dir / "$(x)").string();
+    fs::create_directories(dollar);
+    const Case cases[] = {
+        {                  "XDG_RUNTIME_DIR first",  runtime.c_str(),      tmp.c_str(), dir / "runtime"},
+        {                            "then TMPDIR",          nullptr,      tmp.c_str(),     dir / "tmp"},
+        {       "a relative folder is passed over",        "runtime",      tmp.c_str(),     dir / "tmp"},
+        {"one a shell would expand is passed over",   dollar.c_str(),      tmp.c_str(),     dir / "tmp"},
+        {             "a folder that is not there", "/nonexistent/x", "/nonexistent/y",          "/tmp"},
     };
     const char* oldRuntime  = std::getenv("XDG_RUNTIME_DIR");
     const char* oldTmp      = std::getenv("TMPDIR");

@@ -130,6 +130,12 @@ int main(int argc, char** argv)
                 child.env  = {"PATH=/usr/bin:/bin"};
                 int result = window->RunChild(child);
                 std::printf("child %d\n", result);
+            } else if (code == 0x4400) {  // F10: a shell for the user, as F5 starts one
+                host::ChildSpec child;
+                child.program     = "/bin/sh";
+                child.env         = {"PATH=/usr/bin:/bin"};
+                child.interactive = true;
+                std::printf("child %d\n", window->RunChild(child));
             }
             std::fflush(stdout);
         }

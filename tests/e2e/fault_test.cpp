@@ -385,17 +385,17 @@ TEST(QuibviewFault, F5SaysWhyNoShellRan)
     struct Case {
         const char* name;
         const char* child;    // the headless host's `child` command
-        const char* comspec;  // COMSPEC's value
-        const char* reason;   // row 20 from column 9; "" for a blank row
+        std::string comspec;  // COMSPEC's value
+        const char* reason;   // row 20 from column 9; "" for none
     };
-    const Case cases[] = {
-        {"a window without a terminal", "no-terminal",                  "/bin/sh","no terminal to run a shell in"                                                                                  },
-        {    "a host without children", "unsupported",                  "/bin/sh", "no shell can be run from here"},
-        {   "the host cannot start it", "not-started",                  "/bin/sh",
-         "the shell in COMSPEC could not start"                                                                   },
-        {   "COMSPEC names no program",         "run", "/nonexistent/command.com",
-         "COMSPEC names no program to run"                                                                        },
-        {              "COMSPEC empty",         "run",                         "",                              ""},
+    // bash gets a start-up file, which must be gone whatever happened.
+    const std::string shell = access("/bin/bash", X_OK) == 0 ? "/bin/bash" : "/bin/sh";
+    const Case cases[]      = {
+             {  "no terminal", "no-terminal",                      shell,        "no terminal to run a shell in"},
+             {  "no children", "unsupported",                      shell,        "no shell can be run from here"},
+             {  "not started", "not-started",                      shell, "the shell in COMSPEC could not start"},
+             {   "no program",         "run", "/nonexistent/command.com",      "COMSPEC names no program to run"},
+             {"COMSPEC empty",         "run",                         "",                                     ""},
     };
     for (const Case& c : cases) {
         Sandbox box;
@@ -406,7 +406,10 @@ TEST(QuibviewFault, F5SaysWhyNoShellRan)
         std::string script = std::string("child ") + c.child +
                              "\nidle\nkey F5\nwait 1000\nscreen @/notice.txt\nwait 1000\n"
                              "screen @/reason.txt\nidle\nscreen @/back.txt\nkey Esc\nidle\n";
-        e2e::Run run = box.Start("quibview", script, "", "", {std::string("COMSPEC=") + c.comspec});
+        fs::create_directories(box.Root() / "run");
+        e2e::Run run =
+            box.Start("quibview", script, "", "",
+                      {"COMSPEC=" + c.comspec, "XDG_RUNTIME_DIR=" + (box.Root() / "run").string()});
         ASSERT_EQ(run.status, 0) << c.name << ": " << run.stderrText;
         auto notice = box.ScreenLines("notice.txt");
         auto reason = box.ScreenLines("reason.txt");
@@ -427,6 +430,7 @@ TEST(QuibviewFault, F5SaysWhyNoShellRan)
         EXPECT_EQ(StatusLine(back), kStatusDefaults) << c.name;
         EXPECT_EQ(ListLine(back, 20), "A.ANS") << c.name;
         EXPECT_EQ(run.stderrText, "") << c.name;
+        EXPECT_TRUE(fs::is_empty(box.Root() / "run")) << c.name << ": a start-up file is left";
     }
 }
 

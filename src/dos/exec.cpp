@@ -286,7 +286,7 @@ uint16_t DosExecWithEnvironment(std::string_view path, std::string_view tail,
     return error;
 }
 
-ExecFailure DosExecFailure()
+ExecFailure DosLastExecFailure()
 {
     return lastFailure;
 }

@@ -53,4 +53,4 @@ enum class ExecFailure {
     NoChildProcesses,  // programs cannot be run here at all
     NotStarted,        // the program is there but could not be started
 };
-ExecFailure DosExecFailure();
+ExecFailure DosLastExecFailure();

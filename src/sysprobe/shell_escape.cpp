@@ -102,7 +102,7 @@ void DropToDos()
         pc::PcSayLater(kTexts.environmentFull + NameList(leftOut));
     }
     const char* reason =
-        error != 0 ? FailureReason(DosExecFailure(), !comspec.View().empty()) : nullptr;
+        error != 0 ? FailureReason(DosLastExecFailure(), !comspec.View().empty()) : nullptr;
     if (reason != nullptr) {
         // On the notice's third row, where the screen has just been cleared.
         ConsoleWindow(9, 18, 72, 22);

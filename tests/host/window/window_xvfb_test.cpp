@@ -503,8 +503,8 @@ TEST_F(WindowXvfbTest, StartedWithoutATerminalTheChildGetsNoneAndTheProgramGoesO
 TEST_F(WindowXvfbTest, StartedWithoutATerminalAShellForTheUserIsNotStarted)
 {
     ASSERT_TRUE(StartProbe());
-    Sh("xdotool key F10");
-    EXPECT_EQ(probe.ReadLine(10000), "key 4400");
+    Sh("xdotool key shift+F9");
+    EXPECT_EQ(probe.ReadLine(10000), "key 5C00");
     EXPECT_EQ(probe.ReadLine(10000), "child " + std::to_string(host::kChildNoTerminal));
     EXPECT_EQ(Keys("a"), std::vector<std::string>{"key 1E61"});
 }

@@ -456,7 +456,10 @@ void WindowHost::Tone(unsigned hz)
 int WindowHost::RunChild(const ChildSpec& child)
 {
     bool withTerminal = ChildTerminalAvailable();
-    int status        = 0;
+    if (child.interactive && !withTerminal) {
+        return kChildNoTerminal;
+    }
+    int status = 0;
     {
         TerminalLoan loan(withTerminal);
         std::error_code error;

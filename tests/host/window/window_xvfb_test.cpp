@@ -3,6 +3,7 @@
 // ImageMagick's `import` and compared with the rasteriser's own PNG of the
 // same display; keys are typed with xdotool. Skips when Xvfb cannot start.
 
+#include "host/host.h"
 #include "x11_close.h"
 
 #include <cctype>
@@ -531,6 +532,16 @@ TEST_F(WindowXvfbTest, StartedWithoutATerminalTheChildGetsNoneAndTheProgramGoesO
     EXPECT_EQ(probe.ReadLine(10000), "key 4300");
     EXPECT_EQ(probe.ReadLine(10000), "child-none");
     EXPECT_EQ(probe.ReadLine(10000), "child 0");
+    EXPECT_EQ(Keys("a"), std::vector<std::string>{"key 1E61"});
+}
+
+// A shell for the user is useless there: it is not started, and says why.
+TEST_F(WindowXvfbTest, StartedWithoutATerminalAShellForTheUserIsNotStarted)
+{
+    ASSERT_TRUE(StartProbe());
+    Sh("xdotool key shift+F9");
+    EXPECT_EQ(probe.ReadLine(10000), "key 5C00");
+    EXPECT_EQ(probe.ReadLine(10000), "child " + std::to_string(host::kChildNoTerminal));
     EXPECT_EQ(Keys("a"), std::vector<std::string>{"key 1E61"});
 }
 

@@ -70,7 +70,7 @@ uint16_t DosMakeDirectory(std::string_view path)
     if (DosFindLast(p, entry) == 0) {
         return kDosErrAccessDenied;
     }
-    std::string name = DosCreationName(p.last);
+    std::string name = DosHostSpelling(DosCreationName(p.last));
     if (name.empty()) {
         return kDosErrPathNotFound;
     }
@@ -188,7 +188,7 @@ uint16_t DosRenameFile(std::string_view from, std::string_view to)
     if (target.last.empty()) {
         return kDosErrAccessDenied;
     }
-    std::string name = DosCreationName(target.last);
+    std::string name = DosHostSpelling(DosCreationName(target.last));
     if (name.empty()) {
         return kDosErrPathNotFound;
     }

@@ -163,7 +163,7 @@ uint16_t DosCreateFile(std::string_view path, uint16_t attributes, uint16_t& han
         fd = OpenRegular(p, entry.hostName, O_RDWR | O_TRUNC, folderKey);
         DosFolderDrop(folderKey);
     } else {
-        std::string name = DosCreationName(p.last);
+        std::string name = DosHostSpelling(DosCreationName(p.last));
         if (name.empty()) {
             return kDosErrPathNotFound;
         }
@@ -192,7 +192,7 @@ uint16_t DosCreateNewFile(std::string_view path, uint16_t attributes, uint16_t& 
     if (DosFindLast(p, entry) == 0) {
         return kDosErrFileExists;
     }
-    std::string name = DosCreationName(p.last);
+    std::string name = DosHostSpelling(DosCreationName(p.last));
     if (name.empty()) {
         return kDosErrPathNotFound;
     }

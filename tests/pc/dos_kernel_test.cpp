@@ -736,6 +736,45 @@ TEST_F(DosListingTest, AnOpenLooksAtTheEntryAgain)
         << "a listing an open found stale is read again";
 }
 
+TEST_F(DosKernelTest, CodePage437NamesAreStoredAsTheirUtf8)
+{
+    Write("c/\xc3\x96ko.ans", "host");  // Öko.ans
+    PowerOnIn();
+    uint16_t h = DosName(0x3C00, "\x82t\x82.ans").ax;  // été.ans
+    ASSERT_NE(h, 0);
+    Close(h);
+    EXPECT_TRUE(Exists("c/\xc3\xa9t\xc3\xa9.ans"));
+    EXPECT_EQ(Search("*.*", 0), (std::vector<std::string>{"\x99KO.ANS=20", "\x82T\x82.ANS=20"}));
+    struct Case {
+        const char* name;
+        uint16_t error;
+    };
+    const Case cases[] = {
+        {"\x82T\x82.ANS", 0},
+        {   "\x99KO.ANS", 0},
+        {   "\x99ko.ans", 0}, // ASCII letters fold
+        {   "\x94KO.ANS", 2}, // ö is not Ö: no folding beyond ASCII
+        {"\x90T\x82.ANS", 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OpenError(c.name), c.error) << c.name;
+    }
+}
+
+TEST_F(DosKernelTest, ARenameToABadNameSaysPathNotFound)
+{
+    Write("c/temp.tmp", "x");
+    PowerOnIn();
+    for (const char* to : {"._quib.app", "A._quib.app", "<_quib.app", "|_quib.app", "+_quib.app"}) {
+        pc::FarPtr name = Name(to, 0xA100);
+        pc::Registers r;
+        r.es = name.segment;
+        r.di = name.offset;
+        EXPECT_EQ(Error(DosName(0x5600, "TEMP.TMP", r)), 3) << to;
+    }
+    EXPECT_TRUE(Exists("c/temp.tmp"));
+}
+
 TEST_F(DosKernelTest, EachDriveKeepsItsOwnDirectory)
 {
     MakeDir("c/art");

@@ -1,6 +1,7 @@
 #include "dos/exec.h"
 
 #include "dos/runtime_internal.h"
+#include "pc/dos_codes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,7 +29,7 @@ constexpr uint16_t kPspTail        = 0x80;
 uint16_t ProgramPsp()
 {
     pc::Registers r;
-    r.SetAh(0x62);
+    r.SetAh(pc::kDosFnGetPspToo);
     return Call(r).bx;
 }
 
@@ -142,7 +143,7 @@ uint16_t BuildChildEnvironment(const DosEnvironmentSetting* settings, size_t cou
         }
     }
     pc::Registers r;
-    r.SetAh(0x48);
+    r.SetAh(pc::kDosFnAllocate);
     r.bx = static_cast<uint16_t>((need + 15) / 16);
     r    = Call(r);
     if (r.carry) {
@@ -257,10 +258,10 @@ uint16_t DosExecWithEnvironment(std::string_view path, std::string_view tail,
     r.SetAl(0);
     r.es           = rt.paramBlock.segment;
     r.bx           = rt.paramBlock.offset;
-    uint16_t error = NameCall(0x4B, path, r);
+    uint16_t error = NameCall(pc::kDosFnExec, path, r);
     if (environment != 0) {
         pc::Registers f;
-        f.SetAh(0x49);
+        f.SetAh(pc::kDosFnFree);
         f.es = environment;
         Call(f);
     }

@@ -32,7 +32,7 @@ void PutName(pc::FarPtr buffer, std::string_view text)
 
 pc::Registers Call(pc::Registers regs)
 {
-    pc::Interrupt(0x21, regs);
+    pc::Interrupt(pc::kIntDos, regs);
     return regs;
 }
 
@@ -45,7 +45,7 @@ uint16_t ErrorOf(const pc::Registers& r)
 uint8_t CurrentDrive()
 {
     pc::Registers r;
-    r.SetAh(0x19);
+    r.SetAh(pc::kDosFnCurrentDrive);
     return Call(r).al();
 }
 
@@ -67,7 +67,7 @@ uint8_t UpperAscii(uint8_t c)
 void SetDta(pc::FarPtr dta)
 {
     pc::Registers r;
-    r.SetAh(0x1A);
+    r.SetAh(pc::kDosFnSetDta);
     r.ds = dta.segment;
     r.dx = dta.offset;
     Call(r);
@@ -123,7 +123,7 @@ ShortString<79> DosCurrentDirectory()
     EnsureReady();
     uint8_t drive = CurrentDrive();
     pc::Registers r;
-    r.SetAh(0x47);
+    r.SetAh(pc::kDosFnCurrentDirectory);
     r.SetDl(0);
     r.ds = rt.name.segment;
     r.si = rt.name.offset;
@@ -145,35 +145,35 @@ uint16_t DosChangeDirectory(std::string_view name)
 {
     EnsureReady();
     if (name.empty()) {
-        Record(kDosErrPathNotFound);
-        return kDosErrPathNotFound;
+        Record(pc::kDosErrPathNotFound);
+        return pc::kDosErrPathNotFound;
     }
     if (name.size() >= 2 && name[1] == ':') {
         uint8_t wanted = static_cast<uint8_t>(UpperAscii(static_cast<uint8_t>(name[0])) - 'A');
         uint8_t before = CurrentDrive();
         pc::Registers r;
-        r.SetAh(0x0E);
+        r.SetAh(pc::kDosFnSelectDrive);
         r.SetDl(wanted);
         Call(r);
         if (CurrentDrive() != wanted) {
-            Record(kDosErrInvalidDrive);
-            return kDosErrInvalidDrive;
+            Record(pc::kDosErrInvalidDrive);
+            return pc::kDosErrInvalidDrive;
         }
         if (name.size() == 2) {
             return 0;
         }
-        uint16_t error = NameCall(0x3B, name);
+        uint16_t error = NameCall(pc::kDosFnChangeDirectory, name);
         if (error != 0) {
             // A failed change leaves the drive as it was, too.
             pc::Registers back;
-            back.SetAh(0x0E);
+            back.SetAh(pc::kDosFnSelectDrive);
             back.SetDl(before);
             Call(back);
             Record(error);
         }
         return error;
     }
-    uint16_t error = NameCall(0x3B, name);
+    uint16_t error = NameCall(pc::kDosFnChangeDirectory, name);
     Record(error);
     return error;
 }
@@ -181,7 +181,7 @@ uint16_t DosChangeDirectory(std::string_view name)
 int32_t DosDiskSize(uint8_t drive)
 {
     pc::Registers r;
-    r.SetAh(0x36);
+    r.SetAh(pc::kDosFnDiskFree);
     r.SetDl(drive);
     r = Call(r);
     if (r.ax == 0xFFFF) {
@@ -194,7 +194,7 @@ int32_t DosDiskSize(uint8_t drive)
 
 uint16_t DosDeleteFile(std::string_view name)
 {
-    uint16_t error = NameCall(0x41, name);
+    uint16_t error = NameCall(pc::kDosFnDelete, name);
     Record(error);
     return error;
 }
@@ -206,7 +206,7 @@ uint16_t DosRenameFile(std::string_view from, std::string_view to)
     pc::Registers r;
     r.es           = rt.name2.segment;
     r.di           = rt.name2.offset;
-    uint16_t error = NameCall(0x56, from, r);
+    uint16_t error = NameCall(pc::kDosFnRename, from, r);
     Record(error);
     return error;
 }
@@ -222,7 +222,7 @@ uint16_t DosFindFirst(std::string_view mask, uint8_t attributes, SearchRec& rec)
     SetDta(rec.dta);
     pc::Registers r;
     r.cx           = attributes;
-    uint16_t error = NameCall(0x4E, mask, r);
+    uint16_t error = NameCall(pc::kDosFnFindFirst, mask, r);
     if (error == 0) {
         ReadRecord(rec);
     }
@@ -232,11 +232,11 @@ uint16_t DosFindFirst(std::string_view mask, uint8_t attributes, SearchRec& rec)
 uint16_t DosFindNext(SearchRec& rec)
 {
     if (rec.dta.segment == 0) {
-        return kDosErrNoMoreFiles;
+        return pc::kDosErrNoMoreFiles;
     }
     SetDta(rec.dta);
     pc::Registers r;
-    r.SetAh(0x4F);
+    r.SetAh(pc::kDosFnFindNext);
     uint16_t error = ErrorOf(Call(r));
     if (error == 0) {
         ReadRecord(rec);
@@ -247,6 +247,6 @@ uint16_t DosFindNext(SearchRec& rec)
 uint16_t DosVersion()
 {
     pc::Registers r;
-    r.SetAh(0x30);
+    r.SetAh(pc::kDosFnVersion);
     return Call(r).ax;
 }

@@ -4,6 +4,7 @@
 // emulated memory, the last result, and calls of INT 21h.
 
 #include "dos/runtime.h"
+#include "pc/dos_codes.h"
 #include "pc/interrupts.h"
 #include "pc/memory.h"
 
@@ -33,8 +34,7 @@ constexpr uint8_t kCtrlZ = 26;
 constexpr uint8_t kCr    = 13;
 constexpr uint8_t kLf    = 10;
 
-constexpr uint8_t kNumberMaxBytes         = 32;
-constexpr uint16_t kDosErrInvalidFunction = 1;
+constexpr uint8_t kNumberMaxBytes = 32;
 
 struct RuntimeState {
     bool ready          = false;

@@ -1,5 +1,6 @@
 #include "pc/dos_host_fs.h"
 
+#include "pc/dos_codes.h"
 #include "pc/dos_names.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "host/host.h"
 #include "pc/dos_arena.h"
-#include "pc/dos_host_fs.h"
+#include "pc/dos_codes.h"
 #include "pc/dos_names.h"
 #include "pc/dos_paths.h"
 #include "pc/machine.h"

@@ -3,6 +3,7 @@
 #include "pc/bios_keyboard.h"
 #include "pc/bios_video.h"
 #include "pc/clock.h"
+#include "pc/dos_kernel.h"
 #include "pc/machine_internal.h"
 #include "pc/memory.h"
 #include "pc/vga_attribute.h"
@@ -12,11 +13,6 @@
 #include <cstring>
 #include <utility>
 #include <vector>
-
-#if __has_include("pc/dos_kernel.h")
-#include "pc/dos_kernel.h"
-#define QUIB_HAVE_DOS_KERNEL 1
-#endif
 
 namespace pc {
 namespace {
@@ -94,14 +90,10 @@ bool PcPowerOn(host::Host& host, const PowerOnOptions& options, std::string& err
     VideoPowerOn();
     ClockPowerOn();
     PcSetCpuModel(CpuModel::Cpu80486);
-#ifdef QUIB_HAVE_DOS_KERNEL
     if (!DosKernelPowerOn(options, error, warning)) {
         g.host = nullptr;
         return false;
     }
-#else
-    (void)options;
-#endif
     host.Attach(&g.display);
     return true;
 }
@@ -111,9 +103,7 @@ void PcPowerOff()
     if (g.host == nullptr) {
         return;
     }
-#ifdef QUIB_HAVE_DOS_KERNEL
     DosKernelPowerOff();
-#endif
     g.host->Attach(nullptr);
     g.host      = nullptr;
     g.multiplex = nullptr;

@@ -61,6 +61,8 @@ TEST_F(MachineTest, DosVersionComesFromTheNamedConstants)
     pc::Registers r = Int(0x21, pc::Registers{.ax = 0x3000});
     EXPECT_EQ(r.al(), pc::kDosVersionMajor);
     EXPECT_EQ(r.ah(), pc::kDosVersionMinor);
+    EXPECT_EQ(r.bx, 0xFF00) << "BH the OEM number, BL the serial's high byte";
+    EXPECT_EQ(r.cx, 0) << "no serial";
 }
 
 TEST_F(MachineTest, UnknownInterruptsLeaveTheRegistersAlone)

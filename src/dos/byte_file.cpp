@@ -32,11 +32,7 @@ uint16_t ByteOpen(ByteFile& f, std::string_view name)
     pc::Registers r;
     r.SetAl(0);  // read only: a read-only file can be looked at too
     EnsureReady();
-    PutName(rt.name, name);
-    r.SetAh(pc::kDosFnOpen);
-    r.ds = rt.name.segment;
-    r.dx = rt.name.offset;
-    r    = Call(r);
+    r = DosCallWithName(pc::kDosFnOpen, rt.name, name, r);
     if (r.carry) {
         Record(r.ax);
         return r.ax;

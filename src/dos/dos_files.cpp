@@ -1,12 +1,12 @@
 #include "dos/dos_files.h"
 
+#include "dos/dos_name.h"
 #include "pc/dos_codes.h"
 #include "pc/interrupts.h"
 
 namespace {
 
-constexpr uint16_t kNameBufferBytes = 256;
-constexpr uint16_t kDtaSize         = 0x1A;  // offset of the size in a search record
+constexpr uint16_t kDtaSize = 0x1A;  // offset of the size in a search record
 
 struct FilesState {
     pc::FarPtr name;     // zero-terminated names for DOS
@@ -22,27 +22,16 @@ FilesState files;
 void EnsureBuffers()
 {
     if (files.name.segment == 0) {
-        files.name    = pc::MemReserveData(kNameBufferBytes);
-        files.newName = pc::MemReserveData(kNameBufferBytes);
+        files.name    = pc::MemReserveData(kDosNameBufferBytes);
+        files.newName = pc::MemReserveData(kDosNameBufferBytes);
     }
-}
-
-void PutName(pc::FarPtr buffer, const ShortString<255>& name)
-{
-    pc::MemWrite(buffer, name.chars.data(), name.length);
-    pc::MemWriteByte(buffer.segment, static_cast<uint16_t>(buffer.offset + name.length), 0);
 }
 
 // Calls DOS with the name at DS:DX; the registers come back.
 pc::Registers NameCall(uint8_t function, const ShortString<255>& name, pc::Registers r = {})
 {
     EnsureBuffers();
-    PutName(files.name, name);
-    r.SetAh(function);
-    r.ds = files.name.segment;
-    r.dx = files.name.offset;
-    pc::Interrupt(pc::kIntDos, r);
-    return r;
+    return DosCallWithName(function, files.name, name.View(), r);
 }
 
 uint16_t Report(const pc::Registers& r)
@@ -204,7 +193,7 @@ uint16_t DosSetAttributes(const ShortString<255>& name, uint16_t attributes)
 uint16_t DosRename(const ShortString<255>& oldName, const ShortString<255>& newName)
 {
     EnsureBuffers();
-    PutName(files.newName, newName);
+    DosPutName(files.newName, newName.View());
     pc::Registers r;
     r.es = files.newName.segment;
     r.di = files.newName.offset;

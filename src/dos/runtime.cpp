@@ -22,14 +22,6 @@ void Record(uint16_t code)
     }
 }
 
-// Copies a name into a name buffer with its zero byte, cut to 255 characters.
-void PutName(pc::FarPtr buffer, std::string_view text)
-{
-    uint16_t n = static_cast<uint16_t>(text.size() < kNameBytes - 1 ? text.size() : kNameBytes - 1);
-    pc::MemWrite(buffer, text.data(), n);
-    pc::MemWriteByte(buffer.segment, static_cast<uint16_t>(buffer.offset + n), 0);
-}
-
 pc::Registers Call(pc::Registers regs)
 {
     pc::Interrupt(pc::kIntDos, regs);
@@ -52,11 +44,7 @@ uint8_t CurrentDrive()
 uint16_t NameCall(uint8_t function, std::string_view name, pc::Registers r)
 {
     EnsureReady();
-    PutName(rt.name, name);
-    r.SetAh(function);
-    r.ds = rt.name.segment;
-    r.dx = rt.name.offset;
-    return ErrorOf(Call(r));
+    return ErrorOf(DosCallWithName(function, rt.name, name, r));
 }
 
 uint8_t UpperAscii(uint8_t c)
@@ -97,8 +85,8 @@ using namespace dos_runtime;
 void DosRuntimeInit()
 {
     rt            = RuntimeState{};
-    rt.name       = pc::MemReserveData(kNameBytes);
-    rt.name2      = pc::MemReserveData(kNameBytes);
+    rt.name       = pc::MemReserveData(kDosNameBufferBytes);
+    rt.name2      = pc::MemReserveData(kDosNameBufferBytes);
     rt.transfer   = pc::MemReserveData(kTransferBytes);
     rt.tail       = pc::MemReserveData(kTailBytes);
     rt.paramBlock = pc::MemReserveData(kParamBlockBytes);
@@ -131,7 +119,7 @@ ShortString<79> DosCurrentDirectory()
     ShortString<79> text;
     text.Append(static_cast<uint8_t>('A' + drive));
     text.Append(":\\");
-    for (uint16_t i = 0; i < kNameBytes; i++) {
+    for (uint16_t i = 0; i < kDosNameBufferBytes; i++) {
         uint8_t c = pc::MemReadByte(rt.name.segment, static_cast<uint16_t>(rt.name.offset + i));
         if (c == 0) {
             break;
@@ -202,7 +190,7 @@ uint16_t DosDeleteFile(std::string_view name)
 uint16_t DosRenameFile(std::string_view from, std::string_view to)
 {
     EnsureReady();
-    PutName(rt.name2, to);
+    DosPutName(rt.name2, to);
     pc::Registers r;
     r.es           = rt.name2.segment;
     r.di           = rt.name2.offset;

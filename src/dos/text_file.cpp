@@ -51,11 +51,7 @@ void StartText(TextFile& f, std::string_view name, uint8_t function)
     } else {
         r.SetAl(0);  // read only
     }
-    PutName(rt.name, name);
-    r.SetAh(function);
-    r.ds = rt.name.segment;
-    r.dx = rt.name.offset;
-    r    = Call(r);
+    r = DosCallWithName(function, rt.name, name, r);
     if (r.carry) {
         Fail(f, r.ax);
         return;

@@ -11,6 +11,7 @@
 #include "pc/memory.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -114,75 +115,127 @@ void CurrentDirectory(Registers& regs)
     Succeed(regs);
 }
 
-// Functions that take a name at DS:DX.
+void MakeDirectory(Registers& regs, const std::string& path)
+{
+    Finish(regs, DosMakeDirectory(path));
+}
+
+void RemoveDirectory(Registers& regs, const std::string& path)
+{
+    Finish(regs, DosRemoveDirectory(path));
+}
+
+void ChangeDirectory(Registers& regs, const std::string& path)
+{
+    Finish(regs, DosChangeDirectory(path));
+}
+
+void GiveHandle(Registers& regs, uint16_t error, uint16_t handle)
+{
+    Finish(regs, error);
+    if (!regs.carry) {
+        regs.ax = handle;
+    }
+}
+
+void CreateFile(Registers& regs, const std::string& path)  // CX attributes; AX the handle
+{
+    uint16_t handle = 0;
+    GiveHandle(regs, DosCreateFile(path, regs.cx, handle), handle);
+}
+
+void CreateNewFile(Registers& regs, const std::string& path)  // CX attributes; AX the handle
+{
+    uint16_t handle = 0;
+    GiveHandle(regs, DosCreateNewFile(path, regs.cx, handle), handle);
+}
+
+void OpenFile(Registers& regs, const std::string& path)  // AL access mode; AX the handle
+{
+    uint16_t handle = 0;
+    GiveHandle(regs, DosOpenFile(path, regs.al(), handle), handle);
+}
+
+void DeleteFile(Registers& regs, const std::string& path)
+{
+    Finish(regs, DosDeleteFile(path));
+}
+
+void Attributes(Registers& regs, const std::string& path)  // AL 0 get into CX, 1 set from CX
+{
+    if (regs.al() == 0) {
+        uint16_t attributes = 0;
+        Finish(regs, DosGetAttributes(path, attributes));
+        if (!regs.carry) {
+            regs.cx = attributes;
+        }
+    } else if (regs.al() == 1) {
+        Finish(regs, DosSetAttributes(path, regs.cx));
+    } else {
+        Fail(regs, kDosErrInvalidFunction);
+    }
+}
+
+void Exec(Registers& regs, const std::string& path)  // AL 0 load and run; ES:BX the parameter block
+{
+    if (regs.al() != 0) {
+        Fail(regs, kDosErrInvalidFunction);
+    } else {
+        Finish(regs, DosExecProgram(path, {regs.es, regs.bx}));
+    }
+}
+
+void FindFirst(Registers& regs, const std::string& path)  // CL attributes
+{
+    Finish(regs, DosFindFirst(path, regs.cl(), g.dta));
+}
+
+void Rename(Registers& regs, const std::string& path)  // ES:DI the new name
+{
+    std::string to;
+    if (!ReadPath(regs.es, regs.di, to)) {
+        Fail(regs, kDosErrPathNotFound);
+    } else {
+        Finish(regs, DosRenameFile(path, to));
+    }
+}
+
+// The functions that take a name at DS:DX.
+struct PathCommand {
+    uint8_t function;
+    void (*run)(Registers& regs, const std::string& path);
+};
+constexpr std::array<PathCommand, 11> kPathCommands = {
+    {
+     {kDosFnMakeDirectory, MakeDirectory},
+     {kDosFnRemoveDirectory, RemoveDirectory},
+     {kDosFnChangeDirectory, ChangeDirectory},
+     {kDosFnCreate, CreateFile},
+     {kDosFnOpen, OpenFile},
+     {kDosFnDelete, DeleteFile},
+     {kDosFnAttributes, Attributes},
+     {kDosFnExec, Exec},
+     {kDosFnFindFirst, FindFirst},
+     {kDosFnRename, Rename},
+     {kDosFnCreateNew, CreateNewFile},
+     }
+};
+static_assert(kPathCommands.size() == 11);
+
+// Runs a function that takes a name; false for any other.
 bool PathFunction(Registers& regs)
 {
-    std::string path;
-    uint8_t function = regs.ah();
-    bool named = function == 0x39 || function == 0x3A || function == 0x3B || function == 0x3C ||
-                 function == 0x3D || function == 0x41 || function == 0x43 || function == 0x4B ||
-                 function == 0x4E || function == 0x56 || function == 0x5B;
-    if (!named) {
+    const auto* command =
+        std::find_if(kPathCommands.begin(), kPathCommands.end(),
+                     [&](const PathCommand& c) { return c.function == regs.ah(); });
+    if (command == kPathCommands.end()) {
         return false;
     }
+    std::string path;
     if (!ReadPath(regs.ds, regs.dx, path)) {
         Fail(regs, kDosErrPathNotFound);
-        return true;
-    }
-    uint16_t handle = 0;
-    switch (function) {
-    case kDosFnMakeDirectory: Finish(regs, DosMakeDirectory(path)); break;
-    case kDosFnRemoveDirectory: Finish(regs, DosRemoveDirectory(path)); break;
-    case kDosFnChangeDirectory: Finish(regs, DosChangeDirectory(path)); break;
-    case kDosFnCreate:  // CX attributes; AX the handle
-        Finish(regs, DosCreateFile(path, regs.cx, handle));
-        if (!regs.carry) {
-            regs.ax = handle;
-        }
-        break;
-    case kDosFnCreateNew:  // CX attributes; AX the handle
-        Finish(regs, DosCreateNewFile(path, regs.cx, handle));
-        if (!regs.carry) {
-            regs.ax = handle;
-        }
-        break;
-    case kDosFnOpen:  // AL access mode; AX the handle
-        Finish(regs, DosOpenFile(path, regs.al(), handle));
-        if (!regs.carry) {
-            regs.ax = handle;
-        }
-        break;
-    case kDosFnDelete: Finish(regs, DosDeleteFile(path)); break;
-    case kDosFnAttributes:  // AL 0 get into CX, 1 set from CX
-        if (regs.al() == 0) {
-            uint16_t attributes = 0;
-            Finish(regs, DosGetAttributes(path, attributes));
-            if (!regs.carry) {
-                regs.cx = attributes;
-            }
-        } else if (regs.al() == 1) {
-            Finish(regs, DosSetAttributes(path, regs.cx));
-        } else {
-            Fail(regs, kDosErrInvalidFunction);
-        }
-        break;
-    case kDosFnExec:  // AL 0 load and run; ES:BX the parameter block
-        if (regs.al() != 0) {
-            Fail(regs, kDosErrInvalidFunction);
-        } else {
-            Finish(regs, DosExecProgram(path, {regs.es, regs.bx}));
-        }
-        break;
-    case kDosFnFindFirst: Finish(regs, DosFindFirst(path, regs.cl(), g.dta)); break;
-    case kDosFnRename: {  // ES:DI the new name
-        std::string to;
-        if (!ReadPath(regs.es, regs.di, to)) {
-            Fail(regs, kDosErrPathNotFound);
-        } else {
-            Finish(regs, DosRenameFile(path, to));
-        }
-        break;
-    }
+    } else {
+        command->run(regs, path);
     }
     return true;
 }

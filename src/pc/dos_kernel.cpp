@@ -141,19 +141,22 @@ void GiveHandle(Registers& regs, uint16_t error, uint16_t handle)
 void CreateFile(Registers& regs, const std::string& path)  // CX attributes; AX the handle
 {
     uint16_t handle = 0;
-    GiveHandle(regs, DosCreateFile(path, regs.cx, handle), handle);
+    uint16_t error  = DosCreateFile(path, regs.cx, handle);
+    GiveHandle(regs, error, handle);
 }
 
 void CreateNewFile(Registers& regs, const std::string& path)  // CX attributes; AX the handle
 {
     uint16_t handle = 0;
-    GiveHandle(regs, DosCreateNewFile(path, regs.cx, handle), handle);
+    uint16_t error  = DosCreateNewFile(path, regs.cx, handle);
+    GiveHandle(regs, error, handle);
 }
 
 void OpenFile(Registers& regs, const std::string& path)  // AL access mode; AX the handle
 {
     uint16_t handle = 0;
-    GiveHandle(regs, DosOpenFile(path, regs.al(), handle), handle);
+    uint16_t error  = DosOpenFile(path, regs.al(), handle);
+    GiveHandle(regs, error, handle);
 }
 
 void DeleteFile(Registers& regs, const std::string& path)

@@ -1,6 +1,7 @@
 #include "host/headless/dumps.h"
 
 #include "host/headless/text_codec.h"
+#include "host/render/render.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -10,10 +11,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-
-#ifdef QUIB_HAVE_HOST_RENDER
-#include "host/render/render.h"
-#endif
 
 namespace host::headless {
 namespace {
@@ -170,7 +167,6 @@ std::string DumpState(const Display& d, uint64_t nowUs, size_t keysQueued)
 
 bool DumpPng(const Display& d, const std::string& path, std::string& error)
 {
-#ifdef QUIB_HAVE_HOST_RENDER
     std::string target;
     Target how = DumpTarget(path, target, error);
     if (how == Target::Refused) {
@@ -197,12 +193,6 @@ bool DumpPng(const Display& d, const std::string& path, std::string& error)
         return false;
     }
     return true;
-#else
-    (void)d;
-    (void)path;
-    error = "this build has no rasteriser";
-    return false;
-#endif
 }
 
 bool WriteFileReplacing(const std::string& path, const std::string& data, std::string& error)

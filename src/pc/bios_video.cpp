@@ -78,8 +78,7 @@ void SetCursorShape(uint8_t start, uint8_t end)
         CrtcSetRegister(kCrtcCursorEnd, end & 0x1F);
         return;
     }
-    uint8_t height = static_cast<uint8_t>((CrtcRegister(kCrtcMaxScanLine) & 0x1F) + 1);
-    uint16_t lines = VideoScaleCursor(start & 0x1F, end & 0x1F, height);
+    uint16_t lines = VideoScaleCursor(start & 0x1F, end & 0x1F, CrtcCharHeight());
     CrtcSetRegister(kCrtcCursorStart, static_cast<uint8_t>(lines >> 8));
     CrtcSetRegister(kCrtcCursorEnd, static_cast<uint8_t>(lines));
 }
@@ -89,9 +88,9 @@ void SetCharHeight(uint8_t height)
 {
     uint8_t maxScan = CrtcRegister(kCrtcMaxScanLine);
     CrtcSetRegister(kCrtcMaxScanLine, static_cast<uint8_t>((maxScan & 0xE0) | (height - 1)));
-    uint8_t rows = static_cast<uint8_t>(400 / height);
+    uint8_t rows = CrtcTextRows();
     SetBda(kBdaLastRow, static_cast<uint8_t>(rows - 1));
-    SetBdaWord(kBdaCharHeight, height);
+    SetBdaWord(kBdaCharHeight, CrtcCharHeight());
     uint16_t page = static_cast<uint16_t>(rows * Columns() * 2);
     SetBdaWord(kBdaPageSize, static_cast<uint16_t>((page + 0xFF) & 0xFF00));
     SetCursorShape(6, 7);  // the underline, scaled to the font

@@ -8,9 +8,8 @@
 
 namespace {
 
-constexpr uint16_t kBdaRowsMinusOne = 0x84;  // EGA/VGA BIOS: text rows on screen, less one
-constexpr uint8_t kColumns          = 80;
-constexpr uint16_t kRowBytes        = 160;
+constexpr uint8_t kColumns   = 80;
+constexpr uint16_t kRowBytes = 160;
 
 constexpr uint16_t kBellHz = 800;
 constexpr uint16_t kBellMs = 100;
@@ -121,9 +120,11 @@ void Put(Cursor& c, uint8_t byte)
 
 void ConsoleInit()
 {
-    state      = ConsoleState{};
-    state.mode = pc::MemReadByte(pc::kBdaSegment, kBdaRowsMinusOne) == 49 ? ConsoleMode::Text80x50
-                                                                          : ConsoleMode::Text80x25;
+    state = ConsoleState{};
+    pc::Registers font;
+    font.ax = 0x1130;  // character set information: DL the last row
+    pc::Interrupt(pc::kIntVideo, font);
+    state.mode = font.dl() == 49 ? ConsoleMode::Text80x50 : ConsoleMode::Text80x25;
     FullScreenWindow();
 }
 

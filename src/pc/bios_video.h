@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pc/bios_data.h"
 #include "pc/interrupts.h"
 
 #include <cstdint>
@@ -8,15 +9,6 @@
 // facts in the BIOS data area and programs the VGA through its registers, as
 // a program poking the same ports would see them.
 namespace pc {
-
-constexpr uint16_t kBdaColumns    = 0x4A;  // word
-constexpr uint16_t kBdaPageSize   = 0x4C;  // word, bytes
-constexpr uint16_t kBdaPageStart  = 0x4E;  // word, byte offset of the active page
-constexpr uint16_t kBdaCursorType = 0x60;  // word: end line, then start line
-constexpr uint16_t kBdaActivePage = 0x62;
-constexpr uint16_t kBdaCrtcPort   = 0x63;  // word
-constexpr uint16_t kBdaLastRow    = 0x84;  // rows - 1
-constexpr uint16_t kBdaCharHeight = 0x85;  // word, scan lines
 
 void VideoPowerOn();
 void BiosVideo(Registers& regs);

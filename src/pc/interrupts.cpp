@@ -36,6 +36,7 @@ void Interrupt(uint8_t vector, Registers& regs)
     case kIntMultiplex: regs.ax = PcMultiplex(regs.ax); break;
     default: break;
     }
+    PcRefreshBiosFields();
 }
 
 }  // namespace pc

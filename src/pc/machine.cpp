@@ -1,5 +1,6 @@
 #include "pc/machine.h"
 
+#include "pc/bios_data.h"
 #include "pc/bios_keyboard.h"
 #include "pc/bios_video.h"
 #include "pc/clock.h"
@@ -67,6 +68,16 @@ host::Display& PcDisplayState()
     return g.display;
 }
 
+void PcRefreshBiosFields()
+{
+    const uint8_t* bda = MemBiosData();
+    auto word = [&](uint16_t at) { return static_cast<uint16_t>(bda[at] | bda[at + 1] << 8); };
+    g.display.videoMode     = bda[kBdaVideoMode];
+    g.display.biosCursorCol = bda[kBdaCursorPage0];
+    g.display.biosCursorRow = bda[kBdaCursorPage0 + 1];
+    g.display.keysWaiting   = KbdKeysBetween(word(kBdaKeyboardHead), word(kBdaKeyboardTail));
+}
+
 bool PcPowerOn(host::Host& host, const PowerOnOptions& options, std::string& error,
                std::string& warning)
 {
@@ -81,7 +92,6 @@ bool PcPowerOn(host::Host& host, const PowerOnOptions& options, std::string& err
     g.laterLines.clear();
     MemPowerOn();
     g.display.textMemory = MemColourText();
-    g.display.biosData   = MemBiosData();
     std::strcpy(g.display.cwd, "C:\\");
     CrtcPowerOn();
     AttrPowerOn();
@@ -133,6 +143,7 @@ std::vector<std::string> PcTakeLaterLines()
 
 host::Host& PcHost()
 {
+    PcRefreshBiosFields();
     return g.host != nullptr ? *g.host : noHost;
 }
 

@@ -8,6 +8,10 @@ namespace pc {
 // The display the PC keeps current for the host. The DOS kernel writes `cwd`
 // here whenever the current drive or directory changes.
 host::Display& PcDisplayState();
+// Brings the display's BIOS fields (mode, cursor, keys waiting) up to date
+// from the data area, which programs also write directly: after every
+// interrupt and whenever the PC turns to its host.
+void PcRefreshBiosFields();
 
 // False before PcPowerOn and after PcPowerOff.
 bool PcPoweredOn();

@@ -1,6 +1,7 @@
 #include "pc/bios_video.h"
 
 #include "host/display.h"
+#include "pc/bios_video_internal.h"
 #include "pc/machine_internal.h"
 #include "pc/memory.h"
 #include "pc/ports.h"

@@ -13,11 +13,6 @@ namespace pc {
 void VideoPowerOn();
 void BiosVideo(Registers& regs);
 
-// The CRTC cursor lines for a cursor shape given in the lines of an 8-line
-// cell, as the VGA BIOS scales it to the character height in use: the
-// underline 6-7 becomes 13-14 in a 16-line cell. Returns start << 8 | end.
-uint16_t VideoScaleCursor(uint8_t start, uint8_t end, uint8_t charHeight);
-
 struct ScrollWindow {
     uint8_t top = 0, left = 0, bottom = 0, right = 0;  // 0-based, inclusive
 };

@@ -5,6 +5,7 @@
 #include "pc/dos_codes.h"
 #include "pc/dos_names.h"
 #include "pc/dos_paths.h"
+#include "pc/dos_process_internal.h"
 #include "pc/machine.h"
 
 #include <algorithm>

@@ -2,6 +2,9 @@
 
 #include "host/display.h"
 
+#include <cstdint>
+#include <functional>
+
 // Internal to the PC layer (and the DOS kernel beside it in src/pc).
 namespace pc {
 
@@ -18,6 +21,10 @@ bool PcPoweredOn();
 
 // Interrupt 2Fh: the installed answer, or AX unchanged.
 uint16_t PcMultiplex(uint16_t ax);
+// Multiplex interrupt 2Fh: tests install answers; nothing installed leaves
+// AX unchanged (no Windows, no ANSI.SYS). The answer returns the new AX.
+using MultiplexAnswer = std::function<uint16_t(uint16_t ax)>;
+void PcSetMultiplexAnswer(MultiplexAnswer answer);
 
 // Power-on steps of the PC's modules, in the order PcPowerOn runs them.
 void MemPowerOn();

@@ -1,4 +1,5 @@
 #include "pc/bios_video.h"
+#include "pc/bios_video_internal.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "pc/vga_crtc.h"

@@ -1,6 +1,7 @@
 #include "pc/bios_data.h"
 #include "pc/bios_keyboard.h"
 #include "pc/machine.h"
+#include "pc/machine_internal.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "pc_test.h"

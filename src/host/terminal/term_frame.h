@@ -29,7 +29,7 @@ struct Snapshot {
     std::array<uint8_t, 16> palette{};
     std::array<uint8_t, 768> dac{};
     std::array<uint8_t, kMaxRows * kColumns * 2> text{};  // the visible rows from the start address
-    uint8_t biosCursorRow = 0;  // the BIOS cursor, for the end
+    uint8_t biosCursorRow = 0;                            // the BIOS cursor, for the end
     uint8_t biosCursorCol = 0;
 
     // What shows: the BIOS cursor is no change.

@@ -4,6 +4,8 @@
 #include "ansi/ansi_screen.h"
 #include "textui/console.h"
 
+#include <array>
+
 AnsiState AnsiParseState = AnsiState::Text;  // NOLINT(readability-identifier-naming)
 ShortString<255> AnsiParams;                 // NOLINT(readability-identifier-naming)
 uint8_t AnsiSavedCol = 0;                    // NOLINT(readability-identifier-naming)
@@ -36,48 +38,50 @@ int32_t ReadCount()
     return n == 0 ? 1 : n;
 }
 
-void RunCommand(uint8_t final)
+// The parameters are ignored: ESC[2J clears like ESC[J, ESC[1K blanks like ESC[K.
+void EraseDisplay()
 {
-    switch (final) {
-    case 'H':
-    case 'f': AnsiCursorPosition(); break;
-    case 'A': AnsiCursorUp(); break;
-    case 'B': AnsiCursorDown(); break;
-    case 'C': AnsiCursorForward(); break;
-    case 'D': AnsiCursorBack(); break;
-    case 'J':  // parameters ignored: ESC[2J clears like ESC[J
-        AnsiEraseDisplay();
-        AnsiEndSequence();
-        break;
-    case 'K':  // parameters ignored: ESC[1K blanks like ESC[K
-        AnsiEraseLine();
-        AnsiEndSequence();
-        break;
-    case 'm': AnsiSetAttributes(); break;
-    case 's': AnsiSavePosition(); break;
-    case 'u': AnsiRestorePosition(); break;
-    default:  // any other final ends the sequence with no effect
-        AnsiEndSequence();
-        break;
-    }
+    AnsiEraseDisplay();
+    AnsiEndSequence();
 }
 
-bool IsFinal(uint8_t c)
+void EraseLine()
 {
-    switch (c) {
-    case 'H':
-    case 'f':
-    case 'A':
-    case 'B':
-    case 'C':
-    case 'D':
-    case 'J':
-    case 'K':
-    case 'm':
-    case 's':
-    case 'u': return true;
-    default: return false;
+    AnsiEraseLine();
+    AnsiEndSequence();
+}
+
+// Every final the interpreter knows, with its command; any other ends the
+// sequence with no effect.
+struct Command {
+    uint8_t final;
+    void (*run)();
+};
+constexpr std::array<Command, 11> kCommands = {
+    {
+     {'H', AnsiCursorPosition},
+     {'f', AnsiCursorPosition},
+     {'A', AnsiCursorUp},
+     {'B', AnsiCursorDown},
+     {'C', AnsiCursorForward},
+     {'D', AnsiCursorBack},
+     {'J', EraseDisplay},
+     {'K', EraseLine},
+     {'m', AnsiSetAttributes},
+     {'s', AnsiSavePosition},
+     {'u', AnsiRestorePosition},
+     }
+};
+static_assert(kCommands.size() == 11);
+
+const Command* FindCommand(uint8_t final)
+{
+    for (const Command& command : kCommands) {
+        if (command.final == final) {
+            return &command;
+        }
     }
+    return nullptr;
 }
 
 }  // namespace
@@ -123,8 +127,8 @@ void AnsiWriteChar(uint8_t ch)
             AnsiParams.Append(ch);  // beyond 255 characters they are dropped
         } else if (ch == '?') {
             // Private-mode marker (ESC[?7h): ignored, the sequence goes on.
-        } else if (IsFinal(ch)) {
-            RunCommand(ch);
+        } else if (const Command* command = FindCommand(ch)) {
+            command->run();
         } else {
             // An unknown final, ESC or a control character abandons the
             // sequence; the character itself is dropped.

@@ -4,6 +4,7 @@
 #include "dos/dos_files.h"
 #include "dos/line_input.h"
 #include "dos/runtime.h"
+#include "pc/dos_codes.h"
 #include "screens/uncrunch.h"
 #include "textui/palette_fade.h"
 #include "textui/pipe_writer.h"
@@ -102,7 +103,7 @@ uint16_t WriteAnswerFile(const char* date)
     TextCreateTemporary(f, kTempBase, temp);
     uint16_t error = DosLastResult();
     if (!f.open) {
-        return error != 0 ? error : kDosErrAccessDenied;
+        return error != 0 ? error : pc::kDosErrAccessDenied;
     }
     auto line = [&](std::string_view a, std::string_view b) {
         if (error != 0) {

@@ -11,7 +11,7 @@ namespace {
 uint16_t SeekCall(const ByteFile& f, uint8_t origin, uint32_t offset, uint32_t& position)
 {
     pc::Registers r;
-    r.SetAh(0x42);
+    r.SetAh(pc::kDosFnSeek);
     r.SetAl(origin);
     r.bx     = f.handle;
     r.cx     = static_cast<uint16_t>(offset >> 16);
@@ -32,11 +32,7 @@ uint16_t ByteOpen(ByteFile& f, std::string_view name)
     pc::Registers r;
     r.SetAl(0);  // read only: a read-only file can be looked at too
     EnsureReady();
-    PutName(rt.name, name);
-    r.SetAh(0x3D);
-    r.ds = rt.name.segment;
-    r.dx = rt.name.offset;
-    r    = Call(r);
+    r = DosCallWithName(pc::kDosFnOpen, rt.name, name, r);
     if (r.carry) {
         Record(r.ax);
         return r.ax;
@@ -49,7 +45,7 @@ uint16_t ByteOpen(ByteFile& f, std::string_view name)
 uint32_t ByteSize(ByteFile& f)
 {
     if (!f.open) {
-        Record(kDosErrInvalidHandle);
+        Record(pc::kDosErrInvalidHandle);
         return 0;
     }
     uint32_t here    = 0;
@@ -72,8 +68,8 @@ uint32_t ByteSize(ByteFile& f)
 uint16_t ByteSeek(ByteFile& f, uint32_t position)
 {
     if (!f.open) {
-        Record(kDosErrInvalidHandle);
-        return kDosErrInvalidHandle;
+        Record(pc::kDosErrInvalidHandle);
+        return pc::kDosErrInvalidHandle;
     }
     uint32_t at    = 0;
     uint16_t error = SeekCall(f, 0, position, at);
@@ -85,15 +81,15 @@ uint16_t ByteRead(ByteFile& f, uint8_t* to, uint16_t count, uint16_t& got)
 {
     got = 0;
     if (!f.open) {
-        Record(kDosErrInvalidHandle);
-        return kDosErrInvalidHandle;
+        Record(pc::kDosErrInvalidHandle);
+        return pc::kDosErrInvalidHandle;
     }
     EnsureReady();
     while (got < count) {
         uint16_t want =
             static_cast<uint16_t>(count - got < kTransferBytes ? count - got : kTransferBytes);
         pc::Registers r;
-        r.SetAh(0x3F);
+        r.SetAh(pc::kDosFnRead);
         r.bx = f.handle;
         r.cx = want;
         r.ds = rt.transfer.segment;
@@ -118,7 +114,7 @@ void ByteClose(ByteFile& f)
         return;
     }
     pc::Registers r;
-    r.SetAh(0x3E);
+    r.SetAh(pc::kDosFnClose);
     r.bx = f.handle;
     Record(ErrorOf(Call(r)));
     f.open = false;

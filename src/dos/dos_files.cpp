@@ -1,11 +1,12 @@
 #include "dos/dos_files.h"
 
+#include "dos/dos_name.h"
+#include "pc/dos_codes.h"
 #include "pc/interrupts.h"
 
 namespace {
 
-constexpr uint16_t kNameBufferBytes = 256;
-constexpr uint16_t kDtaSize         = 0x1A;  // offset of the size in a search record
+constexpr uint16_t kDtaSize = 0x1A;  // offset of the size in a search record
 
 struct FilesState {
     pc::FarPtr name;     // zero-terminated names for DOS
@@ -21,27 +22,16 @@ FilesState files;
 void EnsureBuffers()
 {
     if (files.name.segment == 0) {
-        files.name    = pc::MemReserveData(kNameBufferBytes);
-        files.newName = pc::MemReserveData(kNameBufferBytes);
+        files.name    = pc::MemReserveData(kDosNameBufferBytes);
+        files.newName = pc::MemReserveData(kDosNameBufferBytes);
     }
-}
-
-void PutName(pc::FarPtr buffer, const ShortString<255>& name)
-{
-    pc::MemWrite(buffer, name.chars.data(), name.length);
-    pc::MemWriteByte(buffer.segment, static_cast<uint16_t>(buffer.offset + name.length), 0);
 }
 
 // Calls DOS with the name at DS:DX; the registers come back.
 pc::Registers NameCall(uint8_t function, const ShortString<255>& name, pc::Registers r = {})
 {
     EnsureBuffers();
-    PutName(files.name, name);
-    r.SetAh(function);
-    r.ds = files.name.segment;
-    r.dx = files.name.offset;
-    pc::Interrupt(0x21, r);
-    return r;
+    return DosCallWithName(function, files.name, name.View(), r);
 }
 
 uint16_t Report(const pc::Registers& r)
@@ -75,7 +65,7 @@ uint16_t TransferCall(uint8_t function, uint16_t handle, pc::FarPtr buffer, uint
     r.cx = count;
     r.ds = buffer.segment;
     r.dx = buffer.offset;
-    pc::Interrupt(0x21, r);
+    pc::Interrupt(pc::kIntDos, r);
     *files.count = r.carry ? 0 : r.ax;
     return Report(r);
 }
@@ -103,81 +93,81 @@ bool DosFileExists(const ShortString<255>& name)
     }
     pc::Registers r;
     r.cx = 0;
-    return !NameCall(0x4E, name, r).carry;
+    return !NameCall(pc::kDosFnFindFirst, name, r).carry;
 }
 
 void DosDelete(const ShortString<255>& name)
 {
-    NameCall(0x41, name);
+    NameCall(pc::kDosFnDelete, name);
 }
 
 uint16_t DosMakeDirectory(const ShortString<255>& name)
 {
-    return DirectoryCall(0x39, name);
+    return DirectoryCall(pc::kDosFnMakeDirectory, name);
 }
 
 uint16_t DosSetDirectory(const ShortString<255>& name)
 {
-    return DirectoryCall(0x3B, name);
+    return DirectoryCall(pc::kDosFnChangeDirectory, name);
 }
 
 uint16_t DosRemoveDirectory(const ShortString<255>& name)
 {
-    return DirectoryCall(0x3A, name);
+    return DirectoryCall(pc::kDosFnRemoveDirectory, name);
 }
 
 uint16_t DosCreateFile(const ShortString<255>& name, uint16_t& handle)
 {
     pc::Registers r;
-    r.cx = 0x20;  // archive
-    return HandleCall(0x3C, name, r, handle);
+    r.cx = pc::kDosAttrArchive;
+    return HandleCall(pc::kDosFnCreate, name, r, handle);
 }
 
 uint16_t DosOpenFile(const ShortString<255>& name, uint16_t& handle)
 {
     pc::Registers r;
     r.SetAl(2);  // read and write, compatibility sharing
-    return HandleCall(0x3D, name, r, handle);
+    return HandleCall(pc::kDosFnOpen, name, r, handle);
 }
 
 void DosCloseFile(uint16_t handle)
 {
     pc::Registers r;
-    r.SetAh(0x3E);
+    r.SetAh(pc::kDosFnClose);
     r.bx = handle;
-    pc::Interrupt(0x21, r);
+    pc::Interrupt(pc::kIntDos, r);
 }
 
 uint16_t DosReadFile(uint16_t handle, pc::FarPtr buffer, uint16_t count)
 {
-    return TransferCall(0x3F, handle, buffer, count);
+    return TransferCall(pc::kDosFnRead, handle, buffer, count);
 }
 
 uint16_t DosWriteFile(uint16_t handle, pc::FarPtr buffer, uint16_t count)
 {
-    return TransferCall(0x40, handle, buffer, count);
+    return TransferCall(pc::kDosFnWrite, handle, buffer, count);
 }
 
 void DosTruncateFile(uint16_t handle)
 {
     pc::Registers r;
-    r.SetAh(0x40);
+    r.SetAh(pc::kDosFnWrite);
     r.bx = handle;
     r.cx = 0;
-    pc::Interrupt(0x21, r);
+    pc::Interrupt(pc::kIntDos, r);
 }
 
 uint16_t DosSeekFile(uint16_t handle, int32_t offset, uint8_t origin)
 {
     pc::Registers r;
-    r.SetAh(0x42);
+    r.SetAh(pc::kDosFnSeek);
     // DOS counts origins from 0: start, position, end.
     r.SetAl(origin == kSeekFromStart ? 0 : origin == kSeekFromEnd ? 2 : 1);
     r.bx          = handle;
     uint32_t bits = static_cast<uint32_t>(offset);
     r.cx          = static_cast<uint16_t>(bits >> 16);
     r.dx          = static_cast<uint16_t>(bits);
-    pc::Interrupt(0x21, r);
+    pc::Interrupt(pc::kIntDos, r);
     return Report(r);
 }
 
@@ -185,7 +175,7 @@ uint16_t DosGetAttributes(const ShortString<255>& name, uint16_t& attributes)
 {
     pc::Registers r;
     r.SetAl(0);
-    r = NameCall(0x43, name, r);
+    r = NameCall(pc::kDosFnAttributes, name, r);
     if (!r.carry) {
         attributes = r.cx;
     }
@@ -197,29 +187,29 @@ uint16_t DosSetAttributes(const ShortString<255>& name, uint16_t attributes)
     pc::Registers r;
     r.SetAl(1);
     r.cx = attributes;
-    return Report(NameCall(0x43, name, r));
+    return Report(NameCall(pc::kDosFnAttributes, name, r));
 }
 
 uint16_t DosRename(const ShortString<255>& oldName, const ShortString<255>& newName)
 {
     EnsureBuffers();
-    PutName(files.newName, newName);
+    DosPutName(files.newName, newName.View());
     pc::Registers r;
     r.es = files.newName.segment;
     r.di = files.newName.offset;
-    return Report(NameCall(0x56, oldName, r));
+    return Report(NameCall(pc::kDosFnRename, oldName, r));
 }
 
 uint32_t DosFileSize(const ShortString<255>& name)
 {
     pc::Registers r;
-    r.cx = 0x20;
-    if (NameCall(0x4E, name, r).carry) {
+    r.cx = pc::kDosAttrArchive;
+    if (NameCall(pc::kDosFnFindFirst, name, r).carry) {
         return 0;
     }
     pc::Registers dta;
-    dta.SetAh(0x2F);
-    pc::Interrupt(0x21, dta);
+    dta.SetAh(pc::kDosFnGetDta);
+    pc::Interrupt(pc::kIntDos, dta);
     uint16_t low  = pc::MemReadWord(dta.es, static_cast<uint16_t>(dta.bx + kDtaSize));
     uint16_t high = pc::MemReadWord(dta.es, static_cast<uint16_t>(dta.bx + kDtaSize + 2));
     return (static_cast<uint32_t>(high) << 16) | low;

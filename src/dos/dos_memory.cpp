@@ -1,6 +1,7 @@
 #include "dos/dos_memory.h"
 
 #include "dos/screen_save.h"
+#include "pc/dos_codes.h"
 #include "pc/interrupts.h"
 
 namespace {
@@ -38,12 +39,12 @@ void DosSetErrorVar(uint8_t& error)
 uint8_t DosAllocateBlock(uint16_t kilobytes, uint16_t& segment)
 {
     pc::Registers r;
-    r.SetAh(0x48);
+    r.SetAh(pc::kDosFnAllocate);
     // More than 1023 KiB has no 16-bit paragraph count: ask for the most,
     // which DOS refuses, rather than a wrapped small size it would grant.
     uint32_t paragraphs = uint32_t{kilobytes} * kParagraphsPerKilobyte;
     r.bx                = static_cast<uint16_t>(paragraphs > 0xFFFF ? 0xFFFF : paragraphs);
-    pc::Interrupt(0x21, r);
+    pc::Interrupt(pc::kIntDos, r);
     segment = r.carry ? 0 : r.ax;
     return Report(r);
 }
@@ -51,24 +52,24 @@ uint8_t DosAllocateBlock(uint16_t kilobytes, uint16_t& segment)
 uint8_t DosFreeBlock(uint16_t segment)
 {
     pc::Registers r;
-    r.SetAh(0x49);
+    r.SetAh(pc::kDosFnFree);
     r.es = segment;
-    pc::Interrupt(0x21, r);
+    pc::Interrupt(pc::kIntDos, r);
     return Report(r);
 }
 
 uint32_t DosLargestFreeBlock()
 {
     pc::Registers r;
-    r.SetAh(0x48);
+    r.SetAh(pc::kDosFnAllocate);
     r.bx = kAllMemoryParagraphs;
-    pc::Interrupt(0x21, r);
+    pc::Interrupt(pc::kIntDos, r);
     uint32_t paragraphs = r.bx;
     if (!r.carry) {
         pc::Registers f;
-        f.SetAh(0x49);
+        f.SetAh(pc::kDosFnFree);
         f.es = r.ax;
-        pc::Interrupt(0x21, f);
+        pc::Interrupt(pc::kIntDos, f);
         paragraphs = kAllMemoryParagraphs;
     }
     *memory.error = 0;

@@ -2,6 +2,7 @@
 
 #include "dos/runtime_internal.h"
 #include "pc/dos_process.h"
+#include "pc/dos_codes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,7 +44,7 @@ constexpr uint16_t kPspTail        = 0x80;
 uint16_t ProgramPsp()
 {
     pc::Registers r;
-    r.SetAh(0x62);
+    r.SetAh(pc::kDosFnGetPspToo);
     return Call(r).bx;
 }
 
@@ -157,7 +158,7 @@ uint16_t BuildChildEnvironment(const DosEnvironmentSetting* settings, size_t cou
         }
     }
     pc::Registers r;
-    r.SetAh(0x48);
+    r.SetAh(pc::kDosFnAllocate);
     r.bx = static_cast<uint16_t>((need + 15) / 16);
     r    = Call(r);
     if (r.carry) {
@@ -273,13 +274,13 @@ uint16_t DosExecWithEnvironment(std::string_view path, std::string_view tail,
     r.SetAl(0);
     r.es           = rt.paramBlock.segment;
     r.bx           = rt.paramBlock.offset;
-    uint16_t error = NameCall(0x4B, path, r);
+    uint16_t error = NameCall(pc::kDosFnExec, path, r);
     if (error != 0) {
         lastFailure = FailureOf(pc::DosLastExecFailure());
     }
     if (environment != 0) {
         pc::Registers f;
-        f.SetAh(0x49);
+        f.SetAh(pc::kDosFnFree);
         f.es = environment;
         Call(f);
     }

@@ -22,17 +22,9 @@ void Record(uint16_t code)
     }
 }
 
-// Copies a name into a name buffer with its zero byte, cut to 255 characters.
-void PutName(pc::FarPtr buffer, std::string_view text)
-{
-    uint16_t n = static_cast<uint16_t>(text.size() < kNameBytes - 1 ? text.size() : kNameBytes - 1);
-    pc::MemWrite(buffer, text.data(), n);
-    pc::MemWriteByte(buffer.segment, static_cast<uint16_t>(buffer.offset + n), 0);
-}
-
 pc::Registers Call(pc::Registers regs)
 {
-    pc::Interrupt(0x21, regs);
+    pc::Interrupt(pc::kIntDos, regs);
     return regs;
 }
 
@@ -45,18 +37,14 @@ uint16_t ErrorOf(const pc::Registers& r)
 uint8_t CurrentDrive()
 {
     pc::Registers r;
-    r.SetAh(0x19);
+    r.SetAh(pc::kDosFnCurrentDrive);
     return Call(r).al();
 }
 
 uint16_t NameCall(uint8_t function, std::string_view name, pc::Registers r)
 {
     EnsureReady();
-    PutName(rt.name, name);
-    r.SetAh(function);
-    r.ds = rt.name.segment;
-    r.dx = rt.name.offset;
-    return ErrorOf(Call(r));
+    return ErrorOf(DosCallWithName(function, rt.name, name, r));
 }
 
 uint8_t UpperAscii(uint8_t c)
@@ -67,7 +55,7 @@ uint8_t UpperAscii(uint8_t c)
 void SetDta(pc::FarPtr dta)
 {
     pc::Registers r;
-    r.SetAh(0x1A);
+    r.SetAh(pc::kDosFnSetDta);
     r.ds = dta.segment;
     r.dx = dta.offset;
     Call(r);
@@ -97,8 +85,8 @@ using namespace dos_runtime;
 void DosRuntimeInit()
 {
     rt            = RuntimeState{};
-    rt.name       = pc::MemReserveData(kNameBytes);
-    rt.name2      = pc::MemReserveData(kNameBytes);
+    rt.name       = pc::MemReserveData(kDosNameBufferBytes);
+    rt.name2      = pc::MemReserveData(kDosNameBufferBytes);
     rt.transfer   = pc::MemReserveData(kTransferBytes);
     rt.tail       = pc::MemReserveData(kTailBytes);
     rt.paramBlock = pc::MemReserveData(kParamBlockBytes);
@@ -123,7 +111,7 @@ ShortString<79> DosCurrentDirectory()
     EnsureReady();
     uint8_t drive = CurrentDrive();
     pc::Registers r;
-    r.SetAh(0x47);
+    r.SetAh(pc::kDosFnCurrentDirectory);
     r.SetDl(0);
     r.ds = rt.name.segment;
     r.si = rt.name.offset;
@@ -131,7 +119,7 @@ ShortString<79> DosCurrentDirectory()
     ShortString<79> text;
     text.Append(static_cast<uint8_t>('A' + drive));
     text.Append(":\\");
-    for (uint16_t i = 0; i < kNameBytes; i++) {
+    for (uint16_t i = 0; i < kDosNameBufferBytes; i++) {
         uint8_t c = pc::MemReadByte(rt.name.segment, static_cast<uint16_t>(rt.name.offset + i));
         if (c == 0) {
             break;
@@ -145,35 +133,35 @@ uint16_t DosChangeDirectory(std::string_view name)
 {
     EnsureReady();
     if (name.empty()) {
-        Record(kDosErrPathNotFound);
-        return kDosErrPathNotFound;
+        Record(pc::kDosErrPathNotFound);
+        return pc::kDosErrPathNotFound;
     }
     if (name.size() >= 2 && name[1] == ':') {
         uint8_t wanted = static_cast<uint8_t>(UpperAscii(static_cast<uint8_t>(name[0])) - 'A');
         uint8_t before = CurrentDrive();
         pc::Registers r;
-        r.SetAh(0x0E);
+        r.SetAh(pc::kDosFnSelectDrive);
         r.SetDl(wanted);
         Call(r);
         if (CurrentDrive() != wanted) {
-            Record(kDosErrInvalidDrive);
-            return kDosErrInvalidDrive;
+            Record(pc::kDosErrInvalidDrive);
+            return pc::kDosErrInvalidDrive;
         }
         if (name.size() == 2) {
             return 0;
         }
-        uint16_t error = NameCall(0x3B, name);
+        uint16_t error = NameCall(pc::kDosFnChangeDirectory, name);
         if (error != 0) {
             // A failed change leaves the drive as it was, too.
             pc::Registers back;
-            back.SetAh(0x0E);
+            back.SetAh(pc::kDosFnSelectDrive);
             back.SetDl(before);
             Call(back);
             Record(error);
         }
         return error;
     }
-    uint16_t error = NameCall(0x3B, name);
+    uint16_t error = NameCall(pc::kDosFnChangeDirectory, name);
     Record(error);
     return error;
 }
@@ -181,7 +169,7 @@ uint16_t DosChangeDirectory(std::string_view name)
 int32_t DosDiskSize(uint8_t drive)
 {
     pc::Registers r;
-    r.SetAh(0x36);
+    r.SetAh(pc::kDosFnDiskFree);
     r.SetDl(drive);
     r = Call(r);
     if (r.ax == 0xFFFF) {
@@ -194,7 +182,7 @@ int32_t DosDiskSize(uint8_t drive)
 
 uint16_t DosDeleteFile(std::string_view name)
 {
-    uint16_t error = NameCall(0x41, name);
+    uint16_t error = NameCall(pc::kDosFnDelete, name);
     Record(error);
     return error;
 }
@@ -202,11 +190,11 @@ uint16_t DosDeleteFile(std::string_view name)
 uint16_t DosRenameFile(std::string_view from, std::string_view to)
 {
     EnsureReady();
-    PutName(rt.name2, to);
+    DosPutName(rt.name2, to);
     pc::Registers r;
     r.es           = rt.name2.segment;
     r.di           = rt.name2.offset;
-    uint16_t error = NameCall(0x56, from, r);
+    uint16_t error = NameCall(pc::kDosFnRename, from, r);
     Record(error);
     return error;
 }
@@ -222,7 +210,7 @@ uint16_t DosFindFirst(std::string_view mask, uint8_t attributes, SearchRec& rec)
     SetDta(rec.dta);
     pc::Registers r;
     r.cx           = attributes;
-    uint16_t error = NameCall(0x4E, mask, r);
+    uint16_t error = NameCall(pc::kDosFnFindFirst, mask, r);
     if (error == 0) {
         ReadRecord(rec);
     }
@@ -232,11 +220,11 @@ uint16_t DosFindFirst(std::string_view mask, uint8_t attributes, SearchRec& rec)
 uint16_t DosFindNext(SearchRec& rec)
 {
     if (rec.dta.segment == 0) {
-        return kDosErrNoMoreFiles;
+        return pc::kDosErrNoMoreFiles;
     }
     SetDta(rec.dta);
     pc::Registers r;
-    r.SetAh(0x4F);
+    r.SetAh(pc::kDosFnFindNext);
     uint16_t error = ErrorOf(Call(r));
     if (error == 0) {
         ReadRecord(rec);
@@ -247,6 +235,6 @@ uint16_t DosFindNext(SearchRec& rec)
 uint16_t DosVersion()
 {
     pc::Registers r;
-    r.SetAh(0x30);
+    r.SetAh(pc::kDosFnVersion);
     return Call(r).ax;
 }

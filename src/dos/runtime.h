@@ -3,6 +3,7 @@
 #include "dos/byte_file.h"
 #include "dos/exec.h"
 #include "dos/text_file.h"
+#include "pc/dos_codes.h"
 #include "pc/memory.h"
 #include "textui/short_string.h"
 
@@ -27,20 +28,6 @@ uint16_t DosChangeDirectory(std::string_view name);  // "X:" selects drive X
 int32_t DosDiskSize(uint8_t drive);                  // 1 = A; -1 when absent
 uint16_t DosDeleteFile(std::string_view name);       // 0 or the DOS error; also the last result
 uint16_t DosRenameFile(std::string_view from, std::string_view to);  // likewise
-
-constexpr uint8_t kAttrReadOnly  = 0x01;
-constexpr uint8_t kAttrHidden    = 0x02;
-constexpr uint8_t kAttrSystem    = 0x04;
-constexpr uint8_t kAttrVolume    = 0x08;
-constexpr uint8_t kAttrDirectory = 0x10;
-constexpr uint8_t kAttrArchive   = 0x20;
-
-constexpr uint16_t kDosErrFileNotFound  = 2;
-constexpr uint16_t kDosErrPathNotFound  = 3;
-constexpr uint16_t kDosErrAccessDenied  = 5;
-constexpr uint16_t kDosErrInvalidHandle = 6;
-constexpr uint16_t kDosErrInvalidDrive  = 15;
-constexpr uint16_t kDosErrNoMoreFiles   = 18;
 
 struct SearchRec {
     pc::FarPtr dta;  // the 43-byte DOS search record in emulated memory

@@ -3,7 +3,9 @@
 // State and helpers the run-time modules share: the buffers reserved in
 // emulated memory, the last result, and calls of INT 21h.
 
+#include "dos/dos_name.h"
 #include "dos/runtime.h"
+#include "pc/dos_codes.h"
 #include "pc/interrupts.h"
 #include "pc/memory.h"
 
@@ -17,7 +19,6 @@ constexpr uint16_t kTextBufferBytes = 128;
 constexpr size_t kTextBufferCount   = 8;
 constexpr size_t kDtaCount          = 8;
 constexpr uint16_t kDtaBytes        = 43;
-constexpr uint16_t kNameBytes       = 256;
 constexpr uint16_t kTransferBytes   = 4096;
 constexpr uint16_t kTailBytes       = 128;
 constexpr uint16_t kParamBlockBytes = 14;
@@ -33,8 +34,7 @@ constexpr uint8_t kCtrlZ = 26;
 constexpr uint8_t kCr    = 13;
 constexpr uint8_t kLf    = 10;
 
-constexpr uint8_t kNumberMaxBytes         = 32;
-constexpr uint16_t kDosErrInvalidFunction = 1;
+constexpr uint8_t kNumberMaxBytes = 32;
 
 struct RuntimeState {
     bool ready          = false;
@@ -54,8 +54,6 @@ extern RuntimeState rt;
 
 void EnsureReady();
 void Record(uint16_t code);
-// Copies a name into a name buffer with its zero byte, cut to 255 characters.
-void PutName(pc::FarPtr buffer, std::string_view text);
 pc::Registers Call(pc::Registers regs);
 uint16_t ErrorOf(const pc::Registers& r);
 // 0 = A:.

@@ -1,7 +1,7 @@
 #include "dos/screen_save.h"
 
 #include "dos/block_moves.h"
-#include "host/display.h"
+#include "pc/bios_data.h"
 #include "pc/memory.h"
 
 namespace {
@@ -17,7 +17,7 @@ ScreenSaveState saved;
 
 uint16_t VideoSegment()
 {
-    uint8_t mode = pc::MemReadByte(pc::kBdaSegment, host::kBdaVideoMode);
+    uint8_t mode = pc::MemReadByte(pc::kBdaSegment, pc::kBdaVideoMode);
     return (mode == 7 || mode == 0x87) ? pc::kMonoTextSegment : pc::kColourTextSegment;
 }
 

@@ -39,7 +39,7 @@ void Fail(TextFile& f, uint16_t code)
 
 void StartText(TextFile& f, std::string_view name, uint8_t function)
 {
-    bool writing = function != 0x3D;
+    bool writing = function != pc::kDosFnOpen;
     EnsureReady();
     if (f.open) {
         TextClose(f);
@@ -51,11 +51,7 @@ void StartText(TextFile& f, std::string_view name, uint8_t function)
     } else {
         r.SetAl(0);  // read only
     }
-    PutName(rt.name, name);
-    r.SetAh(function);
-    r.ds = rt.name.segment;
-    r.dx = rt.name.offset;
-    r    = Call(r);
+    r = DosCallWithName(function, rt.name, name, r);
     if (r.carry) {
         Fail(f, r.ax);
         return;
@@ -63,10 +59,10 @@ void StartText(TextFile& f, std::string_view name, uint8_t function)
     f.handle = r.ax;
     if (!TakeBuffer(f)) {
         pc::Registers c;
-        c.SetAh(0x3E);
+        c.SetAh(pc::kDosFnClose);
         c.bx = f.handle;
         Call(c);
-        Fail(f, 4);  // too many open files
+        Fail(f, pc::kDosErrTooManyOpenFiles);
         return;
     }
     f.open    = true;
@@ -82,7 +78,7 @@ uint8_t Peek(TextFile& f)
     }
     if (f.bufferPos >= f.bufferEnd) {
         pc::Registers r;
-        r.SetAh(0x3F);
+        r.SetAh(pc::kDosFnRead);
         r.bx        = f.handle;
         r.cx        = kTextBufferBytes;
         r.ds        = f.buffer.segment;
@@ -108,7 +104,7 @@ void Flush(TextFile& f)
         return;
     }
     pc::Registers r;
-    r.SetAh(0x40);
+    r.SetAh(pc::kDosFnWrite);
     r.bx = f.handle;
     r.cx = f.bufferPos;
     r.ds = f.buffer.segment;
@@ -193,12 +189,12 @@ void WriteRaw(TextFile& f, const uint8_t* bytes, size_t n)
 
 void TextReset(TextFile& f, std::string_view name)
 {
-    StartText(f, name, 0x3D);
+    StartText(f, name, pc::kDosFnOpen);
 }
 
 void TextRewrite(TextFile& f, std::string_view name)
 {
-    StartText(f, name, 0x3C);
+    StartText(f, name, pc::kDosFnCreate);
 }
 
 void TextCreateTemporary(TextFile& f, std::string_view base, ShortString<79>& name)
@@ -215,7 +211,7 @@ void TextCreateTemporary(TextFile& f, std::string_view base, ShortString<79>& na
         }
         name.Assign(base);
         name.Append(ext);
-        StartText(f, name.View(), 0x5B);
+        StartText(f, name.View(), pc::kDosFnCreateNew);
         if (!f.failed) {
             return;
         }
@@ -236,7 +232,7 @@ void TextClose(TextFile& f)
         Flush(f);
     }
     pc::Registers r;
-    r.SetAh(0x3E);
+    r.SetAh(pc::kDosFnClose);
     r.bx = f.handle;
     Record(ErrorOf(Call(r)));
     ReleaseBuffer(f);

@@ -1,22 +1,18 @@
 #include "launcher/display_hosts.h"
 
-#include <array>
-
-#ifdef QUIB_HAVE_HOST_TERMINAL
 #include "host/terminal/terminal_host.h"
-#endif
+
+#include <array>
 #ifdef QUIB_HAVE_HOST_WINDOW
 #include "host/window/window_host.h"
 #endif
 
 namespace {
 
-#ifdef QUIB_HAVE_HOST_TERMINAL
 std::unique_ptr<host::Host> OpenTerminal(std::string& error)
 {
     return host::terminal::TerminalHost::Open(error);
 }
-#endif
 
 #ifdef QUIB_HAVE_HOST_WINDOW
 std::unique_ptr<host::Host> OpenWindow(std::string& error)
@@ -29,7 +25,7 @@ std::unique_ptr<host::Host> OpenWindow(std::string& error)
 }
 #endif
 
-// One line a host; a host whose library is not built is left out.
+// One line a host; the window host is left out of a build without SDL2.
 constexpr DisplayHostChoice kHosts[] = {
   // The window first: on a desktop it is the better picture; its open fails
   // (and the terminal follows) when libSDL2 is not installed or SDL cannot
@@ -37,15 +33,12 @@ constexpr DisplayHostChoice kHosts[] = {
 #ifdef QUIB_HAVE_HOST_WINDOW
     {  "window",     host::window::WindowPreferred,   OpenWindow},
 #endif
-#ifdef QUIB_HAVE_HOST_TERMINAL
     {"terminal", host::terminal::TerminalAvailable, OpenTerminal},
-#endif
-    {   nullptr,                           nullptr,      nullptr}, // keeps the table non-empty
 };
 
 }  // namespace
 
 std::span<const DisplayHostChoice> DisplayHosts()
 {
-    return std::span<const DisplayHostChoice>(kHosts, std::size(kHosts) - 1);
+    return std::span<const DisplayHostChoice>(kHosts);
 }

@@ -142,13 +142,6 @@ int RunInteractive(const std::string& name, const std::string& wanted, const Sta
                    void (*programMain)())
 {
     auto hosts = DisplayHosts();
-    if (hosts.empty()) {
-        std::fprintf(stderr,
-                     "%s: no display host is built yet; set QUIB_DISPLAY=headless and "
-                     "QUIB_SCRIPT=FILE\n",
-                     name.c_str());
-        return kExitUsage;
-    }
     std::string error;
     for (const DisplayHostChoice& choice : hosts) {
         bool picked = wanted.empty() ? choice.available() : wanted == choice.name;

@@ -1,6 +1,6 @@
 #include "pc/bios_keyboard.h"
 
-#include "host/display.h"
+#include "pc/bios_data.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/machine_internal.h"
@@ -9,10 +9,6 @@
 namespace pc {
 namespace {
 
-constexpr uint16_t kBdaShiftFlags  = 0x17;
-constexpr uint16_t kBdaBufferStart = 0x80;  // offsets of the ring, for programs that look
-constexpr uint16_t kBdaBufferEnd   = 0x82;
-
 struct Ring {
     uint16_t head = 0;
     uint16_t tail = 0;
@@ -20,25 +16,24 @@ struct Ring {
 
 bool ValidPointer(uint16_t p)
 {
-    return p >= host::kBdaKeyboardStart && p < host::kBdaKeyboardEnd && (p & 1) == 0;
+    return p >= kBdaKeyboardStart && p < kBdaKeyboardEnd && (p & 1) == 0;
 }
 
 uint16_t Next(uint16_t p)
 {
     p = static_cast<uint16_t>(p + 2);
-    return p == host::kBdaKeyboardEnd ? host::kBdaKeyboardStart : p;
+    return p == kBdaKeyboardEnd ? kBdaKeyboardStart : p;
 }
 
 // Reads the head and tail from the BIOS data area. A program that stored
 // pointers outside the buffer has lost its keys: the ring starts empty.
 Ring LoadRing()
 {
-    Ring r{MemReadWord(kBdaSegment, host::kBdaKeyboardHead),
-           MemReadWord(kBdaSegment, host::kBdaKeyboardTail)};
+    Ring r{MemReadWord(kBdaSegment, kBdaKeyboardHead), MemReadWord(kBdaSegment, kBdaKeyboardTail)};
     if (!ValidPointer(r.head) || !ValidPointer(r.tail)) {
-        r.head = r.tail = host::kBdaKeyboardStart;
-        MemWriteWord(kBdaSegment, host::kBdaKeyboardHead, r.head);
-        MemWriteWord(kBdaSegment, host::kBdaKeyboardTail, r.tail);
+        r.head = r.tail = kBdaKeyboardStart;
+        MemWriteWord(kBdaSegment, kBdaKeyboardHead, r.head);
+        MemWriteWord(kBdaSegment, kBdaKeyboardTail, r.tail);
     }
     return r;
 }
@@ -60,7 +55,7 @@ bool Pop(uint16_t& code)
         return false;
     }
     code = MemReadWord(kBdaSegment, r.head);
-    MemWriteWord(kBdaSegment, host::kBdaKeyboardHead, Next(r.head));
+    MemWriteWord(kBdaSegment, kBdaKeyboardHead, Next(r.head));
     return true;
 }
 
@@ -68,18 +63,23 @@ bool Pop(uint16_t& code)
 
 void KbdPowerOn()
 {
-    MemWriteWord(kBdaSegment, host::kBdaKeyboardHead, host::kBdaKeyboardStart);
-    MemWriteWord(kBdaSegment, host::kBdaKeyboardTail, host::kBdaKeyboardStart);
-    MemWriteWord(kBdaSegment, kBdaBufferStart, host::kBdaKeyboardStart);
-    MemWriteWord(kBdaSegment, kBdaBufferEnd, host::kBdaKeyboardEnd);
+    MemWriteWord(kBdaSegment, kBdaKeyboardHead, kBdaKeyboardStart);
+    MemWriteWord(kBdaSegment, kBdaKeyboardTail, kBdaKeyboardStart);
+    MemWriteWord(kBdaSegment, kBdaKeyBufferStart, kBdaKeyboardStart);
+    MemWriteWord(kBdaSegment, kBdaKeyBufferEnd, kBdaKeyboardEnd);
     MemWriteByte(kBdaSegment, kBdaShiftFlags, 0);
 }
 
 int KbdRingCount()
 {
-    Ring r              = LoadRing();
-    constexpr int kSize = host::kBdaKeyboardEnd - host::kBdaKeyboardStart;
-    return ((r.tail - r.head + kSize) % kSize) / 2;
+    Ring r = LoadRing();
+    return KbdKeysBetween(r.head, r.tail);
+}
+
+int KbdKeysBetween(uint16_t head, uint16_t tail)
+{
+    constexpr int kSize = kBdaKeyboardEnd - kBdaKeyboardStart;
+    return ((tail - head + kSize) % kSize) / 2;
 }
 
 bool KbdRingPush(uint16_t code)
@@ -90,7 +90,7 @@ bool KbdRingPush(uint16_t code)
         return false;
     }
     MemWriteWord(kBdaSegment, r.tail, code);
-    MemWriteWord(kBdaSegment, host::kBdaKeyboardTail, next);
+    MemWriteWord(kBdaSegment, kBdaKeyboardTail, next);
     return true;
 }
 

@@ -11,6 +11,8 @@ namespace pc {
 
 void KbdPowerOn();
 int KbdRingCount();
+// The keys a ring with these head and tail offsets holds.
+int KbdKeysBetween(uint16_t head, uint16_t tail);
 // Adds a key code at the tail; false when the ring is full.
 bool KbdRingPush(uint16_t code);
 // Moves the host's waiting keys into the ring while it has room.

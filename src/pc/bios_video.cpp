@@ -1,6 +1,7 @@
 #include "pc/bios_video.h"
 
 #include "host/display.h"
+#include "pc/bios_video_internal.h"
 #include "pc/machine_internal.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
@@ -12,8 +13,6 @@ namespace pc {
 namespace {
 
 constexpr uint8_t kModeControl80x25 = 0x29;  // BDA 0065h: 80 columns, video on, blink
-constexpr uint16_t kBdaModeControl  = 0x65;
-constexpr uint16_t kBdaPalette      = 0x66;
 
 uint8_t Bda(uint16_t at)
 {
@@ -63,8 +62,8 @@ void SetCrtcCursor(uint8_t row, uint8_t col)
 void SetCursorPosition(uint8_t page, uint8_t row, uint8_t col)
 {
     page &= 7;
-    SetBda(static_cast<uint16_t>(host::kBdaCursorPage0 + page * 2), col);
-    SetBda(static_cast<uint16_t>(host::kBdaCursorPage0 + page * 2 + 1), row);
+    SetBda(static_cast<uint16_t>(kBdaCursorPage0 + page * 2), col);
+    SetBda(static_cast<uint16_t>(kBdaCursorPage0 + page * 2 + 1), row);
     if (page == Bda(kBdaActivePage)) {
         SetCrtcCursor(row, col);
     }
@@ -78,8 +77,7 @@ void SetCursorShape(uint8_t start, uint8_t end)
         CrtcSetRegister(kCrtcCursorEnd, end & 0x1F);
         return;
     }
-    uint8_t height = static_cast<uint8_t>((CrtcRegister(kCrtcMaxScanLine) & 0x1F) + 1);
-    uint16_t lines = VideoScaleCursor(start & 0x1F, end & 0x1F, height);
+    uint16_t lines = VideoScaleCursor(start & 0x1F, end & 0x1F, CrtcCharHeight());
     CrtcSetRegister(kCrtcCursorStart, static_cast<uint8_t>(lines >> 8));
     CrtcSetRegister(kCrtcCursorEnd, static_cast<uint8_t>(lines));
 }
@@ -89,9 +87,9 @@ void SetCharHeight(uint8_t height)
 {
     uint8_t maxScan = CrtcRegister(kCrtcMaxScanLine);
     CrtcSetRegister(kCrtcMaxScanLine, static_cast<uint8_t>((maxScan & 0xE0) | (height - 1)));
-    uint8_t rows = static_cast<uint8_t>(400 / height);
+    uint8_t rows = CrtcTextRows();
     SetBda(kBdaLastRow, static_cast<uint8_t>(rows - 1));
-    SetBdaWord(kBdaCharHeight, height);
+    SetBdaWord(kBdaCharHeight, CrtcCharHeight());
     uint16_t page = static_cast<uint16_t>(rows * Columns() * 2);
     SetBdaWord(kBdaPageSize, static_cast<uint16_t>((page + 0xFF) & 0xFF00));
     SetCursorShape(6, 7);  // the underline, scaled to the font
@@ -103,7 +101,7 @@ void SetMode(uint8_t al)
     if (mode != 2 && mode != 3) {
         return;  // only 80-column colour text exists on this display
     }
-    SetBda(host::kBdaVideoMode, mode);
+    SetBda(kBdaVideoMode, mode);
     SetBdaWord(kBdaColumns, 80);
     SetBdaWord(kBdaPageStart, 0);
     SetBda(kBdaActivePage, 0);
@@ -111,7 +109,7 @@ void SetMode(uint8_t al)
     SetBda(kBdaModeControl, kModeControl80x25);
     SetBda(kBdaPalette, 0x30);
     for (int page = 0; page < 8; ++page) {
-        SetBdaWord(static_cast<uint16_t>(host::kBdaCursorPage0 + page * 2), 0);
+        SetBdaWord(static_cast<uint16_t>(kBdaCursorPage0 + page * 2), 0);
     }
     CrtcSetMode3();
     AttrSetTextMode();
@@ -130,8 +128,8 @@ void SetMode(uint8_t al)
 void WriteCells(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count, bool withAttr)
 {
     page &= 7;
-    uint8_t col = Bda(static_cast<uint16_t>(host::kBdaCursorPage0 + page * 2));
-    uint8_t row = Bda(static_cast<uint16_t>(host::kBdaCursorPage0 + page * 2 + 1));
+    uint8_t col = Bda(static_cast<uint16_t>(kBdaCursorPage0 + page * 2));
+    uint8_t row = Bda(static_cast<uint16_t>(kBdaCursorPage0 + page * 2 + 1));
     uint16_t at = CellOffset(row, col);
     for (uint16_t i = 0; i < count; ++i, at = static_cast<uint16_t>(at + 2)) {
         MemWriteByte(kColourTextSegment, at, ch);
@@ -144,8 +142,8 @@ void WriteCells(uint8_t page, uint8_t ch, uint8_t attr, uint16_t count, bool wit
 void Teletype(uint8_t ch)
 {
     uint8_t page = Bda(kBdaActivePage) & 7;
-    uint8_t col  = Bda(static_cast<uint16_t>(host::kBdaCursorPage0 + page * 2));
-    uint8_t row  = Bda(static_cast<uint16_t>(host::kBdaCursorPage0 + page * 2 + 1));
+    uint8_t col  = Bda(static_cast<uint16_t>(kBdaCursorPage0 + page * 2));
+    uint8_t row  = Bda(static_cast<uint16_t>(kBdaCursorPage0 + page * 2 + 1));
     switch (ch) {
     case 7: break;  // bell: this machine's speaker sounds only through the console's tone
     case 8:
@@ -305,8 +303,8 @@ void BiosVideo(Registers& regs)
     case 0x01: SetCursorShape(regs.ch(), regs.cl()); break;           // cursor shape CH-CL
     case 0x02: SetCursorPosition(page, regs.dh(), regs.dl()); break;  // cursor to DH, DL
     case 0x03:  // cursor of page BH in DH, DL; shape in CX
-        regs.SetDl(Bda(static_cast<uint16_t>(host::kBdaCursorPage0 + page * 2)));
-        regs.SetDh(Bda(static_cast<uint16_t>(host::kBdaCursorPage0 + page * 2 + 1)));
+        regs.SetDl(Bda(static_cast<uint16_t>(kBdaCursorPage0 + page * 2)));
+        regs.SetDh(Bda(static_cast<uint16_t>(kBdaCursorPage0 + page * 2 + 1)));
         regs.cx = BdaWord(kBdaCursorType);
         break;
     case 0x06:    // scroll up AL lines: window CH, CL to DH, DL, new lines in BH
@@ -316,8 +314,8 @@ void BiosVideo(Registers& regs)
         break;
     }
     case 0x08: {  // character in AL and attribute in AH at the cursor of page BH
-        uint8_t col = Bda(static_cast<uint16_t>(host::kBdaCursorPage0 + page * 2));
-        uint8_t row = Bda(static_cast<uint16_t>(host::kBdaCursorPage0 + page * 2 + 1));
+        uint8_t col = Bda(static_cast<uint16_t>(kBdaCursorPage0 + page * 2));
+        uint8_t row = Bda(static_cast<uint16_t>(kBdaCursorPage0 + page * 2 + 1));
         regs.ax     = MemReadWord(kColourTextSegment, CellOffset(row, col));
         break;
     }
@@ -325,7 +323,7 @@ void BiosVideo(Registers& regs)
     case 0x0A: WriteCells(page, regs.al(), 0, regs.cx, false); break;         // AL only, CX times
     case 0x0E: Teletype(regs.al()); break;                                    // teletype output
     case 0x0F:                                                                // mode, columns, page
-        regs.SetAl(Bda(host::kBdaVideoMode));
+        regs.SetAl(Bda(kBdaVideoMode));
         regs.SetAh(static_cast<uint8_t>(Columns()));
         regs.SetBh(Bda(kBdaActivePage));
         break;

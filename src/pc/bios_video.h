@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pc/bios_data.h"
 #include "pc/interrupts.h"
 
 #include <cstdint>
@@ -9,22 +10,8 @@
 // a program poking the same ports would see them.
 namespace pc {
 
-constexpr uint16_t kBdaColumns    = 0x4A;  // word
-constexpr uint16_t kBdaPageSize   = 0x4C;  // word, bytes
-constexpr uint16_t kBdaPageStart  = 0x4E;  // word, byte offset of the active page
-constexpr uint16_t kBdaCursorType = 0x60;  // word: end line, then start line
-constexpr uint16_t kBdaActivePage = 0x62;
-constexpr uint16_t kBdaCrtcPort   = 0x63;  // word
-constexpr uint16_t kBdaLastRow    = 0x84;  // rows - 1
-constexpr uint16_t kBdaCharHeight = 0x85;  // word, scan lines
-
 void VideoPowerOn();
 void BiosVideo(Registers& regs);
-
-// The CRTC cursor lines for a cursor shape given in the lines of an 8-line
-// cell, as the VGA BIOS scales it to the character height in use: the
-// underline 6-7 becomes 13-14 in a 16-line cell. Returns start << 8 | end.
-uint16_t VideoScaleCursor(uint8_t start, uint8_t end, uint8_t charHeight);
 
 struct ScrollWindow {
     uint8_t top = 0, left = 0, bottom = 0, right = 0;  // 0-based, inclusive

@@ -1,6 +1,6 @@
 #include "pc/dos_arena.h"
 
-#include "pc/dos_host_fs.h"
+#include "pc/dos_codes.h"
 #include "pc/memory.h"
 
 namespace pc {

@@ -1,5 +1,6 @@
 #include "pc/dos_file_ops.h"
 
+#include "pc/dos_codes.h"
 #include "pc/dos_host_folder.h"
 #include "pc/dos_names.h"
 #include "pc/dos_paths.h"

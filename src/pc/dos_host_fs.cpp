@@ -1,7 +1,9 @@
 #include "pc/dos_host_fs.h"
 
+#include "pc/dos_codes.h"
 #include "pc/dos_folder_cache.h"
 #include "pc/dos_host_folder.h"
+#include "pc/dos_names.h"
 
 #include <algorithm>
 #include <fcntl.h>

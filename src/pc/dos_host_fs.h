@@ -12,32 +12,6 @@
 // sizes and time stamps.
 namespace pc {
 
-constexpr uint8_t kDosAttrReadOnly  = 0x01;
-constexpr uint8_t kDosAttrHidden    = 0x02;
-constexpr uint8_t kDosAttrSystem    = 0x04;
-constexpr uint8_t kDosAttrVolume    = 0x08;
-constexpr uint8_t kDosAttrDirectory = 0x10;
-constexpr uint8_t kDosAttrArchive   = 0x20;
-
-// DOS error codes, as INT 21h returns them in AX with the carry set.
-constexpr uint16_t kDosErrInvalidFunction  = 1;
-constexpr uint16_t kDosErrFileNotFound     = 2;
-constexpr uint16_t kDosErrPathNotFound     = 3;
-constexpr uint16_t kDosErrTooManyOpenFiles = 4;
-constexpr uint16_t kDosErrAccessDenied     = 5;
-constexpr uint16_t kDosErrInvalidHandle    = 6;
-constexpr uint16_t kDosErrArenaTrashed     = 7;
-constexpr uint16_t kDosErrNotEnoughMemory  = 8;
-constexpr uint16_t kDosErrInvalidBlock     = 9;
-constexpr uint16_t kDosErrBadFormat        = 11;
-constexpr uint16_t kDosErrInvalidAccess    = 12;
-constexpr uint16_t kDosErrInvalidDrive     = 15;
-constexpr uint16_t kDosErrCurrentDirectory = 16;
-constexpr uint16_t kDosErrNotSameDevice    = 17;
-constexpr uint16_t kDosErrNoMoreFiles      = 18;
-constexpr uint16_t kDosErrWriteFault       = 29;
-constexpr uint16_t kDosErrFileExists       = 80;
-
 struct DosEntry {
     std::string hostName;
     std::string dosName;  // 8.3, upper case, unique in its folder

@@ -1,6 +1,7 @@
 #include "pc/dos_kernel.h"
 
 #include "pc/dos_arena.h"
+#include "pc/dos_codes.h"
 #include "pc/dos_file_ops.h"
 #include "pc/dos_folder_cache.h"
 #include "pc/dos_handles.h"
@@ -11,6 +12,7 @@
 #include "pc/memory.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -114,76 +116,131 @@ void CurrentDirectory(Registers& regs)
     Succeed(regs);
 }
 
-// Functions that take a name at DS:DX.
+void MakeDirectory(Registers& regs, const std::string& path)
+{
+    Finish(regs, DosMakeDirectory(path));
+}
+
+void RemoveDirectory(Registers& regs, const std::string& path)
+{
+    Finish(regs, DosRemoveDirectory(path));
+}
+
+void ChangeDirectory(Registers& regs, const std::string& path)
+{
+    Finish(regs, DosChangeDirectory(path));
+}
+
+void GiveHandle(Registers& regs, uint16_t error, uint16_t handle)
+{
+    Finish(regs, error);
+    if (!regs.carry) {
+        regs.ax = handle;
+    }
+}
+
+void CreateFile(Registers& regs, const std::string& path)  // CX attributes; AX the handle
+{
+    uint16_t handle = 0;
+    uint16_t error  = DosCreateFile(path, regs.cx, handle);
+    GiveHandle(regs, error, handle);
+}
+
+void CreateNewFile(Registers& regs, const std::string& path)  // CX attributes; AX the handle
+{
+    uint16_t handle = 0;
+    uint16_t error  = DosCreateNewFile(path, regs.cx, handle);
+    GiveHandle(regs, error, handle);
+}
+
+void OpenFile(Registers& regs, const std::string& path)  // AL access mode; AX the handle
+{
+    uint16_t handle = 0;
+    uint16_t error  = DosOpenFile(path, regs.al(), handle);
+    GiveHandle(regs, error, handle);
+}
+
+void DeleteFile(Registers& regs, const std::string& path)
+{
+    Finish(regs, DosDeleteFile(path));
+}
+
+void Attributes(Registers& regs, const std::string& path)  // AL 0 get into CX, 1 set from CX
+{
+    if (regs.al() == 0) {
+        uint16_t attributes = 0;
+        Finish(regs, DosGetAttributes(path, attributes));
+        if (!regs.carry) {
+            regs.cx = attributes;
+        }
+    } else if (regs.al() == 1) {
+        Finish(regs, DosSetAttributes(path, regs.cx));
+    } else {
+        Fail(regs, kDosErrInvalidFunction);
+    }
+}
+
+void Exec(Registers& regs, const std::string& path)  // AL 0 load and run; ES:BX the parameter block
+{
+    if (regs.al() != 0) {
+        Fail(regs, kDosErrInvalidFunction);
+    } else {
+        Finish(regs, DosExecProgram(path, {regs.es, regs.bx}));
+        DosFolderDropAll();  // what the child did is read afresh
+    }
+}
+
+void FindFirst(Registers& regs, const std::string& path)  // CL attributes
+{
+    Finish(regs, DosFindFirst(path, regs.cl(), g.dta));
+}
+
+void Rename(Registers& regs, const std::string& path)  // ES:DI the new name
+{
+    std::string to;
+    if (!ReadPath(regs.es, regs.di, to)) {
+        Fail(regs, kDosErrPathNotFound);
+    } else {
+        Finish(regs, DosRenameFile(path, to));
+    }
+}
+
+// The functions that take a name at DS:DX.
+struct PathCommand {
+    uint8_t function;
+    void (*run)(Registers& regs, const std::string& path);
+};
+constexpr std::array<PathCommand, 11> kPathCommands = {
+    {
+     {kDosFnMakeDirectory, MakeDirectory},
+     {kDosFnRemoveDirectory, RemoveDirectory},
+     {kDosFnChangeDirectory, ChangeDirectory},
+     {kDosFnCreate, CreateFile},
+     {kDosFnOpen, OpenFile},
+     {kDosFnDelete, DeleteFile},
+     {kDosFnAttributes, Attributes},
+     {kDosFnExec, Exec},
+     {kDosFnFindFirst, FindFirst},
+     {kDosFnRename, Rename},
+     {kDosFnCreateNew, CreateNewFile},
+     }
+};
+static_assert(kPathCommands.size() == 11);
+
+// Runs a function that takes a name; false for any other.
 bool PathFunction(Registers& regs)
 {
-    std::string path;
-    uint8_t function = regs.ah();
-    bool named = function == 0x39 || function == 0x3A || function == 0x3B || function == 0x3C ||
-                 function == 0x3D || function == 0x41 || function == 0x43 || function == 0x4B ||
-                 function == 0x4E || function == 0x56 || function == 0x5B;
-    if (!named) {
+    const auto* command =
+        std::find_if(kPathCommands.begin(), kPathCommands.end(),
+                     [&](const PathCommand& c) { return c.function == regs.ah(); });
+    if (command == kPathCommands.end()) {
         return false;
     }
+    std::string path;
     if (!ReadPath(regs.ds, regs.dx, path)) {
         Fail(regs, kDosErrPathNotFound);
-        return true;
-    }
-    uint16_t handle = 0;
-    switch (function) {
-    case 0x39: Finish(regs, DosMakeDirectory(path)); break;
-    case 0x3A: Finish(regs, DosRemoveDirectory(path)); break;
-    case 0x3B: Finish(regs, DosChangeDirectory(path)); break;
-    case 0x3C:  // CX attributes; AX the handle
-        Finish(regs, DosCreateFile(path, regs.cx, handle));
-        if (!regs.carry) {
-            regs.ax = handle;
-        }
-        break;
-    case 0x5B:  // CX attributes; AX the handle
-        Finish(regs, DosCreateNewFile(path, regs.cx, handle));
-        if (!regs.carry) {
-            regs.ax = handle;
-        }
-        break;
-    case 0x3D:  // AL access mode; AX the handle
-        Finish(regs, DosOpenFile(path, regs.al(), handle));
-        if (!regs.carry) {
-            regs.ax = handle;
-        }
-        break;
-    case 0x41: Finish(regs, DosDeleteFile(path)); break;
-    case 0x43:  // AL 0 get into CX, 1 set from CX
-        if (regs.al() == 0) {
-            uint16_t attributes = 0;
-            Finish(regs, DosGetAttributes(path, attributes));
-            if (!regs.carry) {
-                regs.cx = attributes;
-            }
-        } else if (regs.al() == 1) {
-            Finish(regs, DosSetAttributes(path, regs.cx));
-        } else {
-            Fail(regs, kDosErrInvalidFunction);
-        }
-        break;
-    case 0x4B:  // AL 0 load and run; ES:BX the parameter block
-        if (regs.al() != 0) {
-            Fail(regs, kDosErrInvalidFunction);
-        } else {
-            Finish(regs, DosExecProgram(path, {regs.es, regs.bx}));
-            DosFolderDropAll();  // what the child did is read afresh
-        }
-        break;
-    case 0x4E: Finish(regs, DosFindFirst(path, regs.cl(), g.dta)); break;
-    case 0x56: {  // ES:DI the new name
-        std::string to;
-        if (!ReadPath(regs.es, regs.di, to)) {
-            Fail(regs, kDosErrPathNotFound);
-        } else {
-            Finish(regs, DosRenameFile(path, to));
-        }
-        break;
-    }
+    } else {
+        command->run(regs, path);
     }
     return true;
 }
@@ -264,36 +321,36 @@ void DosInt21(Registers& regs)
     uint16_t value    = 0;
     uint32_t position = 0;
     switch (regs.ah()) {
-    case 0x0E:  // DL drive (0 = A:); AL the number of drive letters
+    case kDosFnSelectDrive:  // DL drive (0 = A:); AL the number of drive letters
         DosSelectDrive(regs.dl());
         regs.SetAl(kLastDrive);
         break;
-    case 0x19: regs.SetAl(static_cast<uint8_t>(DosCurrentDrive())); break;
-    case 0x1A: g.dta = {regs.ds, regs.dx}; break;
-    case 0x2F:
+    case kDosFnCurrentDrive: regs.SetAl(static_cast<uint8_t>(DosCurrentDrive())); break;
+    case kDosFnSetDta: g.dta = {regs.ds, regs.dx}; break;
+    case kDosFnGetDta:
         regs.es = g.dta.segment;
         regs.bx = g.dta.offset;
         break;
-    case 0x30:  // AL major, AH minor; BH OEM, BL:CX serial
+    case kDosFnVersion:  // AL major, AH minor; BH OEM (FFh), BL:CX serial (none)
         regs.ax = static_cast<uint16_t>(kDosVersionMajor | (kDosVersionMinor << 8));
-        regs.bx = 0;
+        regs.bx = 0xFF00;
         regs.cx = 0;
         break;
-    case 0x36: DiskFree(regs); break;
-    case 0x3E: Finish(regs, DosCloseFile(regs.bx)); break;
-    case 0x3F:  // BX handle, CX count, DS:DX buffer; AX bytes read
+    case kDosFnDiskFree: DiskFree(regs); break;
+    case kDosFnClose: Finish(regs, DosCloseFile(regs.bx)); break;
+    case kDosFnRead:  // BX handle, CX count, DS:DX buffer; AX bytes read
         Finish(regs, DosReadFile(regs.bx, {regs.ds, regs.dx}, regs.cx, value));
         if (!regs.carry) {
             regs.ax = value;
         }
         break;
-    case 0x40:  // BX handle, CX count (0 truncates), DS:DX buffer; AX bytes written
+    case kDosFnWrite:  // BX handle, CX count (0 truncates), DS:DX buffer; AX bytes written
         Finish(regs, DosWriteFile(regs.bx, {regs.ds, regs.dx}, regs.cx, value));
         if (!regs.carry) {
             regs.ax = value;
         }
         break;
-    case 0x42:  // AL origin, BX handle, CX:DX offset; DX:AX the new position
+    case kDosFnSeek:  // AL origin, BX handle, CX:DX offset; DX:AX the new position
         Finish(regs, DosSeekFile(regs.bx, regs.al(),
                                  (static_cast<uint32_t>(regs.cx) << 16) | regs.dx, position));
         if (!regs.carry) {
@@ -301,8 +358,8 @@ void DosInt21(Registers& regs)
             regs.dx = static_cast<uint16_t>(position >> 16);
         }
         break;
-    case 0x47: CurrentDirectory(regs); break;
-    case 0x48: {  // BX paragraphs; AX the segment, or BX the largest block
+    case kDosFnCurrentDirectory: CurrentDirectory(regs); break;
+    case kDosFnAllocate: {  // BX paragraphs; AX the segment, or BX the largest block
         uint16_t largest = 0;
         Finish(regs, DosAllocate(regs.bx, value, largest));
         if (regs.carry) {
@@ -312,8 +369,8 @@ void DosInt21(Registers& regs)
         }
         break;
     }
-    case 0x49: Finish(regs, DosFree(regs.es)); break;
-    case 0x4A: {  // ES block, BX new size; BX the most it can have
+    case kDosFnFree: Finish(regs, DosFree(regs.es)); break;
+    case kDosFnResize: {  // ES block, BX new size; BX the most it can have
         uint16_t largest = 0;
         Finish(regs, DosResize(regs.es, regs.bx, largest));
         if (regs.carry) {
@@ -321,10 +378,10 @@ void DosInt21(Registers& regs)
         }
         break;
     }
-    case 0x4D: regs.ax = DosChildReturnCode(); break;  // AH 0: ended normally
-    case 0x4F: Finish(regs, DosFindNext(g.dta)); break;
-    case 0x51:
-    case 0x62: regs.bx = DosPsp(); break;
+    case kDosFnChildReturnCode: regs.ax = DosChildReturnCode(); break;  // AH 0: ended normally
+    case kDosFnFindNext: Finish(regs, DosFindNext(g.dta)); break;
+    case kDosFnGetPsp:
+    case kDosFnGetPspToo: regs.bx = DosPsp(); break;
     default: break;  // unknown functions leave the registers as they were
     }
 }

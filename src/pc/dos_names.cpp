@@ -360,9 +360,4 @@ bool DosFcbMatches(const FcbName& mask, const FcbName& name)
     return true;
 }
 
-bool DosHasWildcards(std::string_view mask)
-{
-    return mask.find_first_of("?*") != std::string_view::npos;
-}
-
 }  // namespace pc

@@ -67,7 +67,5 @@ FcbName DosMaskToFcb(std::string_view mask);
 FcbName DosNameToFcb(std::string_view name);
 // "?" matches any character, including the blank padding.
 bool DosFcbMatches(const FcbName& mask, const FcbName& name);
-// True when the mask holds "?" or "*".
-bool DosHasWildcards(std::string_view mask);
 
 }  // namespace pc

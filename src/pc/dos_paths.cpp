@@ -1,5 +1,6 @@
 #include "pc/dos_paths.h"
 
+#include "pc/dos_codes.h"
 #include "pc/dos_drive_map.h"
 #include "pc/dos_folder_cache.h"
 #include "pc/dos_host_folder.h"

@@ -2,9 +2,10 @@
 
 #include "host/host.h"
 #include "pc/dos_arena.h"
-#include "pc/dos_host_fs.h"
+#include "pc/dos_codes.h"
 #include "pc/dos_names.h"
 #include "pc/dos_paths.h"
+#include "pc/dos_process_internal.h"
 #include "pc/dos_shell_rc.h"
 #include "pc/machine.h"
 

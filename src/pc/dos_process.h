@@ -12,14 +12,6 @@
 namespace pc {
 
 constexpr uint16_t kEnvironmentMaxBytes = 32768;  // as DOS limits a block
-
-// The environment block DOS keeps: "NAME=value" strings, each ended by a
-// zero byte, then one more zero byte; names as they are. Entries that would
-// pass the size limit are left out, COMSPEC, PATH and HOME only when one
-// alone is too big. COMSPEC is added when absent (any case):
-// `shell` (the user's $SHELL) or, when that is empty, /bin/sh.
-std::vector<uint8_t> DosBuildEnvironment(const std::vector<std::string>& hostEnvironment,
-                                         std::string_view shell);
 // The arguments a DOS command tail stands for: its words, split at blanks
 // and tabs; a tail of one blank means none.
 std::vector<std::string> DosSplitTail(std::string_view tail);

@@ -1,5 +1,6 @@
 #include "pc/dos_search.h"
 
+#include "pc/dos_codes.h"
 #include "pc/dos_names.h"
 #include "pc/dos_paths.h"
 

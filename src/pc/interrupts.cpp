@@ -2,13 +2,10 @@
 
 #include "pc/bios_keyboard.h"
 #include "pc/bios_video.h"
+#include "pc/dos_codes.h"
+#include "pc/dos_kernel.h"
 #include "pc/machine.h"
 #include "pc/machine_internal.h"
-
-#if __has_include("pc/dos_kernel.h")
-#include "pc/dos_kernel.h"
-#define QUIB_HAVE_DOS_KERNEL 1
-#endif
 
 namespace pc {
 namespace {
@@ -27,31 +24,19 @@ void BiosSystem(Registers& regs)
     }
 }
 
-void Dos(Registers& regs)
-{
-    if (regs.ah() == 0x30) {  // DOS version: AL major, AH minor, BH OEM, BL:CX serial
-        regs.ax = static_cast<uint16_t>(kDosVersionMinor << 8 | kDosVersionMajor);
-        regs.bx = 0xFF00;
-        regs.cx = 0;
-        return;
-    }
-#ifdef QUIB_HAVE_DOS_KERNEL
-    DosInt21(regs);
-#endif
-}
-
 }  // namespace
 
 void Interrupt(uint8_t vector, Registers& regs)
 {
     switch (vector) {
-    case 0x10: BiosVideo(regs); break;
-    case 0x15: BiosSystem(regs); break;
-    case 0x16: BiosKeyboard(regs); break;
-    case 0x21: Dos(regs); break;
-    case 0x2F: regs.ax = PcMultiplex(regs.ax); break;
+    case kIntVideo: BiosVideo(regs); break;
+    case kIntSystem: BiosSystem(regs); break;
+    case kIntKeyboard: BiosKeyboard(regs); break;
+    case kIntDos: DosInt21(regs); break;
+    case kIntMultiplex: regs.ax = PcMultiplex(regs.ax); break;
     default: break;
     }
+    PcRefreshBiosFields();
 }
 
 }  // namespace pc

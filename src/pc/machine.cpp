@@ -1,8 +1,10 @@
 #include "pc/machine.h"
 
+#include "pc/bios_data.h"
 #include "pc/bios_keyboard.h"
 #include "pc/bios_video.h"
 #include "pc/clock.h"
+#include "pc/dos_kernel.h"
 #include "pc/machine_internal.h"
 #include "pc/memory.h"
 #include "pc/vga_attribute.h"
@@ -12,11 +14,6 @@
 #include <cstring>
 #include <utility>
 #include <vector>
-
-#if __has_include("pc/dos_kernel.h")
-#include "pc/dos_kernel.h"
-#define QUIB_HAVE_DOS_KERNEL 1
-#endif
 
 namespace pc {
 namespace {
@@ -71,6 +68,16 @@ host::Display& PcDisplayState()
     return g.display;
 }
 
+void PcRefreshBiosFields()
+{
+    const uint8_t* bda = MemBiosData();
+    auto word = [&](uint16_t at) { return static_cast<uint16_t>(bda[at] | bda[at + 1] << 8); };
+    g.display.videoMode     = bda[kBdaVideoMode];
+    g.display.biosCursorCol = bda[kBdaCursorPage0];
+    g.display.biosCursorRow = bda[kBdaCursorPage0 + 1];
+    g.display.keysWaiting   = KbdKeysBetween(word(kBdaKeyboardHead), word(kBdaKeyboardTail));
+}
+
 bool PcPowerOn(host::Host& host, const PowerOnOptions& options, std::string& error,
                std::string& warning)
 {
@@ -85,7 +92,6 @@ bool PcPowerOn(host::Host& host, const PowerOnOptions& options, std::string& err
     g.laterLines.clear();
     MemPowerOn();
     g.display.textMemory = MemColourText();
-    g.display.biosData   = MemBiosData();
     std::strcpy(g.display.cwd, "C:\\");
     CrtcPowerOn();
     AttrPowerOn();
@@ -94,14 +100,10 @@ bool PcPowerOn(host::Host& host, const PowerOnOptions& options, std::string& err
     VideoPowerOn();
     ClockPowerOn();
     PcSetCpuModel(CpuModel::Cpu80486);
-#ifdef QUIB_HAVE_DOS_KERNEL
     if (!DosKernelPowerOn(options, error, warning)) {
         g.host = nullptr;
         return false;
     }
-#else
-    (void)options;
-#endif
     host.Attach(&g.display);
     return true;
 }
@@ -111,9 +113,7 @@ void PcPowerOff()
     if (g.host == nullptr) {
         return;
     }
-#ifdef QUIB_HAVE_DOS_KERNEL
     DosKernelPowerOff();
-#endif
     g.host->Attach(nullptr);
     g.host      = nullptr;
     g.multiplex = nullptr;
@@ -143,6 +143,7 @@ std::vector<std::string> PcTakeLaterLines()
 
 host::Host& PcHost()
 {
+    PcRefreshBiosFields();
     return g.host != nullptr ? *g.host : noHost;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -72,10 +71,5 @@ uint16_t CpuReadFlags();
 void CpuWriteFlags(uint16_t flags);
 uint32_t CpuReadEflags();
 void CpuWriteEflags(uint32_t flags);
-
-// Multiplex interrupt 2Fh: tests install answers; nothing installed leaves
-// AX unchanged (no Windows, no ANSI.SYS). The answer returns the new AX.
-using MultiplexAnswer = std::function<uint16_t(uint16_t ax)>;
-void PcSetMultiplexAnswer(MultiplexAnswer answer);
 
 }  // namespace pc

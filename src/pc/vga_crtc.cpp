@@ -31,10 +31,8 @@ CrtcState g;
 void UpdateDisplay()
 {
     host::Display& d = PcDisplayState();
-    uint8_t height   = static_cast<uint8_t>((g.regs[kCrtcMaxScanLine] & 0x1F) + 1);
-    d.charHeight     = height;
-    int rows         = 400 / height;
-    d.rows           = static_cast<uint8_t>(rows > 255 ? 255 : rows);
+    d.charHeight     = CrtcCharHeight();
+    d.rows           = CrtcTextRows();
     d.cursorEnabled  = (g.regs[kCrtcCursorStart] & 0x20) == 0;
     d.cursorStart    = g.regs[kCrtcCursorStart] & 0x1F;
     d.cursorEnd      = g.regs[kCrtcCursorEnd] & 0x1F;
@@ -74,6 +72,18 @@ uint8_t CrtcReadData()
 void CrtcWriteData(uint8_t value)
 {
     CrtcSetRegister(g.index, value);
+}
+
+uint8_t CrtcCharHeight()
+{
+    return static_cast<uint8_t>((g.regs[kCrtcMaxScanLine] & 0x1F) + 1);
+}
+
+uint8_t CrtcTextRows()
+{
+    constexpr int kVisibleLines = 400;
+    int rows                    = kVisibleLines / CrtcCharHeight();
+    return static_cast<uint8_t>(rows > 255 ? 255 : rows);
 }
 
 uint8_t CrtcRegister(uint8_t index)

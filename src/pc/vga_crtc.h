@@ -17,6 +17,11 @@ void CrtcWriteData(uint8_t value);
 uint8_t CrtcRegister(uint8_t index);
 void CrtcSetRegister(uint8_t index, uint8_t value);
 
+// Scan lines a character row has (maximum scan line 09h bits 0-4, plus one),
+// and the text rows the 400 visible scan lines hold, at most 255.
+uint8_t CrtcCharHeight();
+uint8_t CrtcTextRows();
+
 // The vertical retrace edges, from the clock.
 void CrtcRetraceBegins();
 void CrtcRetraceEnds();

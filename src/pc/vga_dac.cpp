@@ -1,6 +1,7 @@
 #include "pc/vga_dac.h"
 
 #include "pc/machine_internal.h"
+#include "pc/vga_dac_internal.h"
 
 #include <array>
 

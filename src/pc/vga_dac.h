@@ -20,7 +20,5 @@ uint8_t DacReadData();
 void DacWriteData(uint8_t value);
 uint8_t DacPelMask();
 void DacSetPelMask(uint8_t mask);
-// One colour component (0 red, 1 green, 2 blue) of the table, 0-63.
-uint8_t DacComponent(int colour, int component);
 
 }  // namespace pc

@@ -1,6 +1,7 @@
 #include "sysprobe/system_report.h"
 
 #include "dos/runtime.h"
+#include "pc/dos_codes.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "textui/console.h"
@@ -17,7 +18,7 @@ uint16_t Multiplex(uint16_t ax)
 {
     pc::Registers r;
     r.ax = ax;
-    pc::Interrupt(0x2F, r);
+    pc::Interrupt(pc::kIntMultiplex, r);
     return r.ax;
 }
 

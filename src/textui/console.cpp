@@ -1,5 +1,6 @@
 #include "textui/console.h"
 
+#include "pc/dos_codes.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
@@ -7,11 +8,8 @@
 
 namespace {
 
-constexpr uint8_t kIntVideo         = 0x10;
-constexpr uint8_t kIntKeyboard      = 0x16;
-constexpr uint16_t kBdaRowsMinusOne = 0x84;  // EGA/VGA BIOS: text rows on screen, less one
-constexpr uint8_t kColumns          = 80;
-constexpr uint16_t kRowBytes        = 160;
+constexpr uint8_t kColumns   = 80;
+constexpr uint16_t kRowBytes = 160;
 
 constexpr uint16_t kBellHz = 800;
 constexpr uint16_t kBellMs = 100;
@@ -38,7 +36,7 @@ Cursor BiosCursor()
     pc::Registers r;
     r.SetAh(0x03);
     r.SetBh(0);
-    pc::Interrupt(kIntVideo, r);
+    pc::Interrupt(pc::kIntVideo, r);
     return {r.dl(), r.dh()};
 }
 
@@ -49,7 +47,7 @@ void BiosSetCursor(Cursor c)
     r.SetBh(0);
     r.SetDh(c.row);
     r.SetDl(c.column);
-    pc::Interrupt(kIntVideo, r);
+    pc::Interrupt(pc::kIntVideo, r);
 }
 
 // BIOS 06h over the window in the console attribute; 0 lines blanks it all.
@@ -63,7 +61,7 @@ void ScrollWindow(uint8_t lines)
     r.SetCl(state.left);
     r.SetDh(state.bottom);
     r.SetDl(state.right);
-    pc::Interrupt(kIntVideo, r);
+    pc::Interrupt(pc::kIntVideo, r);
 }
 
 void FullScreenWindow()
@@ -122,9 +120,11 @@ void Put(Cursor& c, uint8_t byte)
 
 void ConsoleInit()
 {
-    state      = ConsoleState{};
-    state.mode = pc::MemReadByte(pc::kBdaSegment, kBdaRowsMinusOne) == 49 ? ConsoleMode::Text80x50
-                                                                          : ConsoleMode::Text80x25;
+    state = ConsoleState{};
+    pc::Registers font;
+    font.ax = 0x1130;  // character set information: DL the last row
+    pc::Interrupt(pc::kIntVideo, font);
+    state.mode = font.dl() == 49 ? ConsoleMode::Text80x50 : ConsoleMode::Text80x25;
     FullScreenWindow();
 }
 
@@ -132,12 +132,12 @@ void ConsoleSetMode(ConsoleMode mode)
 {
     pc::Registers r;
     r.ax = 0x0003;  // 80 x 25 colour text
-    pc::Interrupt(kIntVideo, r);
+    pc::Interrupt(pc::kIntVideo, r);
     if (mode == ConsoleMode::Text80x50) {
         pc::Registers font;
         font.ax = 0x1112;  // load the 8x8 character set into block 0: 50 rows
         font.SetBl(0);
-        pc::Interrupt(kIntVideo, font);
+        pc::Interrupt(pc::kIntVideo, font);
     }
     state.mode = mode;
     FullScreenWindow();
@@ -290,7 +290,7 @@ bool ConsoleKeyPressed()
     }
     pc::Registers r;
     r.SetAh(0x01);  // key test: zero flag clear when a key waits; the key stays
-    pc::Interrupt(kIntKeyboard, r);
+    pc::Interrupt(pc::kIntKeyboard, r);
     return !r.zero;
 }
 
@@ -303,7 +303,7 @@ uint8_t ConsoleReadKey()
     }
     pc::Registers r;
     r.SetAh(0x00);
-    pc::Interrupt(kIntKeyboard, r);
+    pc::Interrupt(pc::kIntKeyboard, r);
     if (r.al() == 0) {
         state.pendingScan = r.ah();
     }

@@ -1,5 +1,6 @@
 #include "textui/palette_fade.h"
 
+#include "pc/dos_codes.h"
 #include "pc/interrupts.h"
 #include "pc/ports.h"
 #include "textui/primitives.h"
@@ -14,15 +15,13 @@ Palette FadeWork{};
 
 namespace {
 
-constexpr uint8_t kIntVideo = 0x10;
-
 // The DAC colour that the attribute controller shows for a text colour.
 uint8_t DacIndexOfTextColour(uint8_t colour)
 {
     pc::Registers r;
     r.ax = 0x1007;  // read one attribute palette register: BL in, BH out
     r.SetBl(colour);
-    pc::Interrupt(kIntVideo, r);
+    pc::Interrupt(pc::kIntVideo, r);
     return r.bh();
 }
 

@@ -61,6 +61,14 @@ void PipeRawChar(uint8_t c)
     }
 }
 
+// Writes `count` characters at PipeOffset with no code handling.
+void PipeWriteRaw(const uint8_t* chars, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        PipeRawChar(chars[i]);
+    }
+}
+
 // Acts on the (already upper-cased) characters after a bar. Returns false when
 // they are no code: the bar has then been printed and the caller reads them on
 // as text.
@@ -87,7 +95,8 @@ bool PipeCode(const uint8_t* code, int length)
             return true;
         }
     }
-    PipeRawChar('|');
+    constexpr uint8_t kBar = '|';
+    PipeWriteRaw(&kBar, 1);
     return false;
 }
 
@@ -100,13 +109,6 @@ void PipeInit()
     PrimitivesInit();
 }
 
-void PipeWriteRaw(const ShortString<255>& s)
-{
-    for (int i = 0; i < s.length; ++i) {
-        PipeRawChar(s.chars[static_cast<std::size_t>(i)]);
-    }
-}
-
 void PipeWrite(const ShortString<255>& s)
 {
     if (s.Empty()) {
@@ -115,11 +117,14 @@ void PipeWrite(const ShortString<255>& s)
     PipeOffset = static_cast<uint16_t>((CursorRow() - 1) * kRowBytes + (CursorCol() - 1) * 2);
     int i      = 0;
     while (i < s.length) {
-        uint8_t c = s.chars[static_cast<std::size_t>(i)];
-        if (c != '|') {
-            PipeRawChar(c);
-            ++i;
-            continue;
+        int run = i;
+        while (run < s.length && s.chars[static_cast<std::size_t>(run)] != '|') {
+            ++run;
+        }
+        PipeWriteRaw(s.chars.data() + i, run - i);
+        i = run;
+        if (i == s.length) {
+            break;
         }
         uint8_t code[2] = {};
         int length      = 0;

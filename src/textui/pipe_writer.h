@@ -11,4 +11,3 @@ extern uint16_t PipeOffset;
 void PipeInit();
 void PipeWrite(const ShortString<255>& s);
 void PipeWriteLn(const ShortString<255>& s);
-void PipeWriteRaw(const ShortString<255>& s);

@@ -1,5 +1,6 @@
 #include "textui/primitives.h"
 
+#include "pc/dos_codes.h"
 #include "pc/interrupts.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
@@ -7,10 +8,7 @@
 
 namespace {
 
-constexpr uint8_t kIntVideo    = 0x10;
-constexpr uint8_t kIntSystem   = 0x15;
-constexpr uint8_t kIntKeyboard = 0x16;
-constexpr uint8_t kRetraceBit  = 0x08;
+constexpr uint8_t kRetraceBit = 0x08;
 // 80 x 50 cells: the whole 50-line screen, and in 25-line mode the page below too.
 constexpr uint16_t kClearCells = 4000;
 constexpr uint16_t kBlankCell  = 0x0720;
@@ -31,7 +29,7 @@ pc::Registers ReadCursor()
     pc::Registers r;
     r.SetAh(0x03);  // read cursor position and shape: DH row, DL column
     r.SetBh(0);
-    pc::Interrupt(kIntVideo, r);
+    pc::Interrupt(pc::kIntVideo, r);
     return r;
 }
 
@@ -40,7 +38,7 @@ void SetCursorShape(uint16_t shape)
     pc::Registers r;
     r.SetAh(0x01);  // CH start scan line (bit 5: off), CL end scan line
     r.cx = shape;
-    pc::Interrupt(kIntVideo, r);
+    pc::Interrupt(pc::kIntVideo, r);
 }
 
 void Scroll(uint8_t function, uint16_t top, uint16_t left, uint16_t bottom, uint16_t right)
@@ -53,14 +51,14 @@ void Scroll(uint8_t function, uint16_t top, uint16_t left, uint16_t bottom, uint
     r.SetCl(BiosIndex(left));
     r.SetDh(BiosIndex(bottom));
     r.SetDl(BiosIndex(right));
-    pc::Interrupt(kIntVideo, r);
+    pc::Interrupt(pc::kIntVideo, r);
 }
 
 uint16_t BiosReadKey()
 {
     pc::Registers r;
     r.SetAh(0x00);  // wait for a key and remove it: AH scan code, AL character
-    pc::Interrupt(kIntKeyboard, r);
+    pc::Interrupt(pc::kIntKeyboard, r);
     return r.ax;
 }
 
@@ -86,7 +84,7 @@ void SetCursorRC(uint16_t row, uint16_t column)
     r.SetBh(0);
     r.SetDh(BiosIndex(row));
     r.SetDl(BiosIndex(column));
-    pc::Interrupt(kIntVideo, r);
+    pc::Interrupt(pc::kIntVideo, r);
 }
 
 void SetCursorXY(uint16_t column, uint16_t row)
@@ -128,7 +126,7 @@ bool KeyWaiting()
 {
     pc::Registers r;
     r.SetAh(0x01);  // key test: zero flag clear when a key waits; the key stays
-    pc::Interrupt(kIntKeyboard, r);
+    pc::Interrupt(pc::kIntKeyboard, r);
     return !r.zero;
 }
 
@@ -164,7 +162,7 @@ void WaitMs(uint16_t ms)
     r.SetAh(0x86);  // wait CX:DX microseconds
     r.cx = static_cast<uint16_t>(us >> 16);
     r.dx = static_cast<uint16_t>(us);
-    pc::Interrupt(kIntSystem, r);
+    pc::Interrupt(pc::kIntSystem, r);
 }
 
 void WaitRetrace()

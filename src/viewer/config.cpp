@@ -1,6 +1,7 @@
 #include "viewer/config.h"
 
 #include "dos/runtime.h"
+#include "pc/dos_codes.h"
 #include "textui/console.h"
 #include "textui/pipe_writer.h"
 #include "viewer/viewer_state.h"
@@ -54,7 +55,7 @@ bool WriteConfigFile(ViewMode mode, bool autoScroll, bool bouncy)
     }
     uint16_t deleted = DosDeleteFile(kConfigName);
     DosLastResult();  // a missing old file is no failure
-    if (deleted != 0 && deleted != kDosErrFileNotFound) {
+    if (deleted != 0 && deleted != pc::kDosErrFileNotFound) {
         // The old file cannot be replaced (read-only): it stays as it is,
         // and no temporary file is left behind at the root.
         DosDeleteFile(temp.View());

@@ -1,6 +1,7 @@
 #include "viewer/file_list.h"
 
 #include "dos/runtime.h"
+#include "pc/dos_codes.h"
 #include "pc/memory.h"
 #include "textui/console.h"
 
@@ -58,10 +59,10 @@ bool SearchPass(std::string_view mask, uint8_t attributes, bool directoriesOnly,
     SearchRec rec;
     uint16_t result = DosFindFirst(mask, attributes, rec);
     if (result != 0) {
-        return result == kDosErrNoMoreFiles;
+        return result == pc::kDosErrNoMoreFiles;
     }
     while (result == 0 && count < kMaxListed) {
-        bool isDirectory = (rec.attr & kAttrDirectory) != 0;
+        bool isDirectory = (rec.attr & pc::kDosAttrDirectory) != 0;
         if (directoriesOnly ? (isDirectory && !(rec.name == ".")) : !isDirectory) {
             FileEntry e;
             e.name        = rec.name;
@@ -89,15 +90,15 @@ void BuildFileList()
     for (auto& e : viewer.entries) {
         e.kind = KindEmpty;
     }
-    if (!SearchPass("*.*", kAttrDirectory, true, InsertDirectory)) {
+    if (!SearchPass("*.*", pc::kDosAttrDirectory, true, InsertDirectory)) {
         // The current directory cannot be searched (it vanished, or may not
         // be read): list the start directory instead.
         count = 0;
         DosChangeDirectory(viewer.startDirectory.View());
         DosLastResult();
-        SearchPass("*.*", kAttrDirectory, true, InsertDirectory);
+        SearchPass("*.*", pc::kDosAttrDirectory, true, InsertDirectory);
     }
-    SearchPass(viewer.fileMask.View(), kAttrReadOnly, false, InsertFile);
+    SearchPass(viewer.fileMask.View(), pc::kDosAttrReadOnly, false, InsertFile);
     DosLastResult();
     if (viewer.lastDrive >= 'A') {
         for (char d = 'A'; d <= viewer.lastDrive; d++) {

@@ -1,17 +1,10 @@
 #include "viewer/viewer_state.h"
 
+#include "pc/bios_data.h"
 #include "pc/memory.h"
 #include "textui/console.h"
 
 ViewerState viewer;
-
-namespace {
-
-// The BIOS keyboard ring's pointers in the data area.
-constexpr uint16_t kBdaKeyboardHead = 0x1A;
-constexpr uint16_t kBdaKeyboardTail = 0x1C;
-
-}  // namespace
 
 void ViewerStateInit()
 {
@@ -34,8 +27,8 @@ void FlushKeyboardBuffer()
 {
     // A key the keyboard interrupt adds between the read and the write is
     // dropped with the rest.
-    uint16_t head = pc::MemReadWord(pc::kBdaSegment, kBdaKeyboardHead);
-    pc::MemWriteWord(pc::kBdaSegment, kBdaKeyboardTail, head);
+    uint16_t head = pc::MemReadWord(pc::kBdaSegment, pc::kBdaKeyboardHead);
+    pc::MemWriteWord(pc::kBdaSegment, pc::kBdaKeyboardTail, head);
     // The rest of a key half read on the last screen (the viewer takes one
     // character as it leaves) goes too, or the help would end on it at once.
     ConsoleDropPendingScan();

@@ -2,6 +2,8 @@
 // the mode byte names and put back, the banner on the starting row, the
 // closing key left for DOS.
 #include "appform/quib_app.h"
+#include "pc/bios_data.h"
+#include "pc/bios_keyboard.h"
 #include "pc/memory.h"
 #include "pc_test.h"
 
@@ -79,7 +81,7 @@ TEST_F(QuibAppTest, AColourScreenComesBackWithTheBannerOnTheStartingRow)
     ASSERT_EQ(Run(QuibAppMain), 0);
     EXPECT_TRUE(Holds(pc::kColourTextSegment, 'a', 0x1E, 10));
     EXPECT_NE(ScreenRow(10).find("quib-app"), std::string::npos) << ScreenRow(10);
-    EXPECT_EQ(host::KeysWaiting(Display()), 1) << "the closing key stays for DOS";
+    EXPECT_EQ(pc::KbdRingCount(), 1) << "the closing key stays for DOS";
     EXPECT_TRUE(std::filesystem::exists(folder_ / "_quib.app"));
 }
 
@@ -87,7 +89,7 @@ TEST_F(QuibAppTest, AMonochromeScreenIsSavedFromAndRestoredToB000)
 {
     PowerOnWithAnswers();
     Fill(pc::kMonoTextSegment, 'm', 0x70);
-    pc::MemWriteByte(pc::kBdaSegment, host::kBdaVideoMode, 7);
+    pc::MemWriteByte(pc::kBdaSegment, pc::kBdaVideoMode, 7);
     PutCursorOnRow(3);
     ASSERT_EQ(Run(QuibAppMain), 0);
     // Every row of the monochrome screen, the banner's too: the banner is

@@ -1,5 +1,6 @@
 #include "../pc/dos_test_tree.h"
 #include "dos/runtime.h"
+#include "pc/dos_codes.h"
 #include "pc/dos_process.h"
 
 #include <cstdlib>
@@ -164,7 +165,7 @@ TEST_F(RuntimeTest, AFailedOpenIsStickyAndTheResultClearsWhenTaken)
     EXPECT_TRUE(TextEof(f));
     EXPECT_EQ(TextReadNumber(f), 0);
     EXPECT_EQ(TextReadLine(f), "");
-    EXPECT_EQ(DosLastResult(), kDosErrFileNotFound);
+    EXPECT_EQ(DosLastResult(), pc::kDosErrFileNotFound);
     EXPECT_EQ(DosLastResult(), 0) << "taking it clears it";
     EXPECT_EQ(TextReadByte(f), 26) << "the file still yields nothing";
     TextClose(f);
@@ -172,7 +173,7 @@ TEST_F(RuntimeTest, AFailedOpenIsStickyAndTheResultClearsWhenTaken)
 
     TextReset(f, "NONE\\MISSING.TXT");
     TextReset(f, "ALSO.TXT");
-    EXPECT_EQ(DosLastResult(), kDosErrPathNotFound) << "the first failure stays until taken";
+    EXPECT_EQ(DosLastResult(), pc::kDosErrPathNotFound) << "the first failure stays until taken";
 }
 
 TEST_F(RuntimeTest, WritesTextNumbersAndLineEnds)
@@ -194,7 +195,7 @@ TEST_F(RuntimeTest, WritesTextNumbersAndLineEnds)
     TextRewrite(f, "NONE\\OUT.TXT");
     TextWrite(f, "lost");
     TextClose(f);
-    EXPECT_EQ(DosLastResult(), kDosErrPathNotFound);
+    EXPECT_EQ(DosLastResult(), pc::kDosErrPathNotFound);
     EXPECT_FALSE(Exists("c/NONE"));
 }
 
@@ -244,9 +245,9 @@ TEST_F(RuntimeTest, ByteFiles)
     EXPECT_EQ(ByteRead(f, record, 128, got), 0);
     EXPECT_EQ(got, 0) << "at the end";
     ByteClose(f);
-    EXPECT_EQ(ByteOpen(f, "NONE.ANS"), kDosErrFileNotFound);
+    EXPECT_EQ(ByteOpen(f, "NONE.ANS"), pc::kDosErrFileNotFound);
     EXPECT_FALSE(f.open);
-    EXPECT_EQ(DosLastResult(), kDosErrFileNotFound);
+    EXPECT_EQ(DosLastResult(), pc::kDosErrFileNotFound);
 }
 
 TEST_F(RuntimeTest, DirectoriesAndDrives)
@@ -261,15 +262,15 @@ TEST_F(RuntimeTest, DirectoriesAndDrives)
     EXPECT_EQ(DosCurrentDirectory(), "D:\\");
     EXPECT_EQ(DosChangeDirectory("C:"), 0);
     EXPECT_EQ(DosCurrentDirectory(), "C:\\ART") << "in its own current directory";
-    EXPECT_EQ(DosChangeDirectory("Q:"), kDosErrInvalidDrive);
+    EXPECT_EQ(DosChangeDirectory("Q:"), pc::kDosErrInvalidDrive);
     EXPECT_EQ(DosCurrentDirectory(), "C:\\ART");
-    EXPECT_EQ(DosChangeDirectory("D:\\NOWHERE"), kDosErrPathNotFound);
+    EXPECT_EQ(DosChangeDirectory("D:\\NOWHERE"), pc::kDosErrPathNotFound);
     EXPECT_EQ(DosCurrentDirectory(), "C:\\ART") << "a failed change keeps the drive";
     EXPECT_EQ(DosChangeDirectory("D:\\MUSIC"), 0);
     EXPECT_EQ(DosCurrentDirectory(), "D:\\MUSIC");
     EXPECT_EQ(DosChangeDirectory(".."), 0);
     EXPECT_EQ(DosCurrentDirectory(), "D:\\");
-    EXPECT_EQ(DosChangeDirectory(""), kDosErrPathNotFound);
+    EXPECT_EQ(DosChangeDirectory(""), pc::kDosErrPathNotFound);
     DosLastResult();
 
     EXPECT_EQ(DosDiskSize(1), -1);
@@ -285,12 +286,12 @@ TEST_F(RuntimeTest, SearchesFillTheRecordAndNest)
     MakeDir("c/sub");
     StartIn();
     SearchRec outer;
-    ASSERT_EQ(DosFindFirst("*.ANS", kAttrReadOnly, outer), 0);
+    ASSERT_EQ(DosFindFirst("*.ANS", pc::kDosAttrReadOnly, outer), 0);
     EXPECT_EQ(outer.name, "ONE.ANS");
     EXPECT_EQ(outer.size, 5u);
-    EXPECT_EQ(outer.attr, kAttrArchive);
+    EXPECT_EQ(outer.attr, pc::kDosAttrArchive);
     SearchRec inner;
-    ASSERT_EQ(DosFindFirst("*.*", kAttrDirectory, inner), 0);
+    ASSERT_EQ(DosFindFirst("*.*", pc::kDosAttrDirectory, inner), 0);
     int innerCount = 1;
     while (DosFindNext(inner) == 0) {
         innerCount++;
@@ -298,9 +299,9 @@ TEST_F(RuntimeTest, SearchesFillTheRecordAndNest)
     EXPECT_EQ(innerCount, 3);
     ASSERT_EQ(DosFindNext(outer), 0) << "the outer search goes on";
     EXPECT_EQ(outer.name, "TWO.ANS");
-    EXPECT_EQ(DosFindNext(outer), kDosErrNoMoreFiles);
+    EXPECT_EQ(DosFindNext(outer), pc::kDosErrNoMoreFiles);
     SearchRec none;
-    EXPECT_EQ(DosFindFirst("*.XYZ", 0, none), kDosErrNoMoreFiles);
+    EXPECT_EQ(DosFindFirst("*.XYZ", 0, none), pc::kDosErrNoMoreFiles);
     EXPECT_EQ(DosLastResult(), 0) << "searches never set the last result";
 }
 
@@ -310,8 +311,8 @@ TEST_F(RuntimeTest, DeleteAndRenameSetTheLastResult)
     StartIn();
     EXPECT_EQ(DosRenameFile("A.TXT", "B.TXT"), 0);
     EXPECT_EQ(Read("c/B.TXT"), "a");
-    EXPECT_EQ(DosDeleteFile("A.TXT"), kDosErrFileNotFound);
-    EXPECT_EQ(DosLastResult(), kDosErrFileNotFound);
+    EXPECT_EQ(DosDeleteFile("A.TXT"), pc::kDosErrFileNotFound);
+    EXPECT_EQ(DosLastResult(), pc::kDosErrFileNotFound);
     EXPECT_EQ(DosDeleteFile("b.txt"), 0);
     EXPECT_FALSE(Exists("c/B.TXT"));
 }
@@ -328,8 +329,8 @@ TEST_F(RuntimeTest, EnvironmentVersionAndPrograms)
     EXPECT_EQ(DosVersion(), pc::kDosVersionMajor | (pc::kDosVersionMinor << 8));
 
     EXPECT_EQ(DosExec("/bin/true", " "), 0);
-    EXPECT_EQ(DosExec("/no/such/shell", " "), kDosErrFileNotFound);
-    EXPECT_EQ(DosExec("", " "), kDosErrFileNotFound) << "an unset COMSPEC";
+    EXPECT_EQ(DosExec("/no/such/shell", " "), pc::kDosErrFileNotFound);
+    EXPECT_EQ(DosExec("", " "), pc::kDosErrFileNotFound) << "an unset COMSPEC";
     const DosEnvironmentSetting prompt[] = {
         {      "PS1",   "quib> "},
         {"QUIBMIXED", "replaced"}

@@ -1,6 +1,6 @@
 #include "dos/dos_memory.h"
 #include "dos/screen_save.h"
-#include "host/display.h"
+#include "pc/bios_data.h"
 #include "pc/memory.h"
 #include "pc_test.h"
 
@@ -21,7 +21,7 @@ class ScreenSaveTest : public PcTest {
     }
     static void SetMode(uint8_t mode)
     {
-        pc::MemWriteByte(pc::kBdaSegment, host::kBdaVideoMode, mode);
+        pc::MemWriteByte(pc::kBdaSegment, pc::kBdaVideoMode, mode);
     }
 };
 

@@ -1,4 +1,4 @@
-#include "host/display.h"
+#include "pc/bios_data.h"
 #include "pc/bios_keyboard.h"
 #include "pc/memory.h"
 #include "pc_test.h"
@@ -32,7 +32,7 @@ uint16_t BdaWord(uint16_t at)
 // What the programs do to empty the keyboard buffer.
 void FlushRing()
 {
-    pc::MemWriteWord(pc::kBdaSegment, host::kBdaKeyboardTail, BdaWord(host::kBdaKeyboardHead));
+    pc::MemWriteWord(pc::kBdaSegment, pc::kBdaKeyboardTail, BdaWord(pc::kBdaKeyboardHead));
 }
 
 uint16_t Key(int i)
@@ -58,7 +58,7 @@ TEST_F(BiosKeyboardTest, TheRingHoldsFifteenAndTheHostKeepsTheRest)
         QueueKey(Key(i));
     }
     TestKey();
-    EXPECT_EQ(host::KeysWaiting(Display()), 15);
+    EXPECT_EQ(pc::KbdRingCount(), 15);
     EXPECT_EQ(Host().KeysQueued(), 25u);
     for (int i = 0; i < 40; ++i) {
         ASSERT_EQ(ReadKey(), Key(i)) << "key " << i << ": no typed key is lost";
@@ -71,10 +71,10 @@ TEST_F(BiosKeyboardTest, HeadAndTailWrapAroundTheEndOfTheBuffer)
     for (int i = 0; i < 100; ++i) {
         QueueKey(Key(i));
         ASSERT_EQ(ReadKey(), Key(i)) << "key " << i;
-        uint16_t head = BdaWord(host::kBdaKeyboardHead);
-        ASSERT_GE(head, host::kBdaKeyboardStart);
-        ASSERT_LT(head, host::kBdaKeyboardEnd);
-        ASSERT_EQ(head, BdaWord(host::kBdaKeyboardTail));
+        uint16_t head = BdaWord(pc::kBdaKeyboardHead);
+        ASSERT_GE(head, pc::kBdaKeyboardStart);
+        ASSERT_LT(head, pc::kBdaKeyboardEnd);
+        ASSERT_EQ(head, BdaWord(pc::kBdaKeyboardTail));
     }
 }
 
@@ -85,7 +85,7 @@ TEST_F(BiosKeyboardTest, AFlushDropsOnlyWhatHadReachedTheRing)
     }
     TestKey();  // moves 15 keys into the ring
     FlushRing();
-    EXPECT_EQ(host::KeysWaiting(Display()), 0);
+    EXPECT_EQ(pc::KbdRingCount(), 0);
     EXPECT_EQ(ReadKey(), Key(15));
 }
 
@@ -98,8 +98,8 @@ TEST_F(BiosKeyboardTest, PointersOutsideTheBufferEmptyItInsteadOfStrayingIntoMem
         {0xFFFE, 0x001E}
     };
     for (const auto& c : cases) {
-        pc::MemWriteWord(pc::kBdaSegment, host::kBdaKeyboardHead, c[0]);
-        pc::MemWriteWord(pc::kBdaSegment, host::kBdaKeyboardTail, c[1]);
+        pc::MemWriteWord(pc::kBdaSegment, pc::kBdaKeyboardHead, c[0]);
+        pc::MemWriteWord(pc::kBdaSegment, pc::kBdaKeyboardTail, c[1]);
         EXPECT_EQ(TestKey(), 0) << std::hex << c[0] << " " << c[1];
         QueueKey(0x1C0D);
         EXPECT_EQ(ReadKey(), 0x1C0D) << std::hex << c[0] << " " << c[1];

@@ -1,5 +1,5 @@
-#include "host/display.h"
 #include "pc/bios_video.h"
+#include "pc/bios_video_internal.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "pc/vga_crtc.h"
@@ -43,7 +43,7 @@ TEST_F(BiosVideoTest, Mode3Is80x25ColourTextWithTheSixteenLineFont)
     pc::MemWriteWord(pc::kColourTextSegment, 0x7000, 0x1234);
     pc::MemWriteWord(pc::kColourTextSegment, 0x9000, 0x1234);
     Video(0x0003);
-    EXPECT_EQ(pc::MemReadByte(pc::kBdaSegment, host::kBdaVideoMode), 3);
+    EXPECT_EQ(pc::MemReadByte(pc::kBdaSegment, pc::kBdaVideoMode), 3);
     EXPECT_EQ(pc::MemReadWord(pc::kBdaSegment, pc::kBdaColumns), 80);
     EXPECT_EQ(pc::MemReadByte(pc::kBdaSegment, pc::kBdaLastRow), 24);
     EXPECT_EQ(pc::MemReadWord(pc::kColourTextSegment, 0x7000), 0x0720) << "cleared";
@@ -107,7 +107,7 @@ TEST_F(BiosVideoTest, ScaleCursorTable)
 TEST_F(BiosVideoTest, CursorPositionGoesToTheBiosDataAreaAndTheCrtc)
 {
     Video(0x0200, 0, 0, 0x0409);  // row 4, column 9
-    EXPECT_EQ(pc::MemReadWord(pc::kBdaSegment, host::kBdaCursorPage0), 0x0409);
+    EXPECT_EQ(pc::MemReadWord(pc::kBdaSegment, pc::kBdaCursorPage0), 0x0409);
     EXPECT_EQ(Display().cursorAddress, 4 * 80 + 9);
     EXPECT_EQ(Video(0x0300).dx, 0x0409);
 }

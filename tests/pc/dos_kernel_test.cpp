@@ -1,5 +1,6 @@
 #include "dos_test_tree.h"
 #include "host/headless/headless_host.h"
+#include "pc/dos_codes.h"
 #include "pc/machine.h"
 
 #include <climits>
@@ -10,11 +11,6 @@
 
 namespace {
 
-constexpr uint8_t kAttrReadOnly  = 0x01;
-constexpr uint8_t kAttrHidden    = 0x02;
-constexpr uint8_t kAttrSystem    = 0x04;
-constexpr uint8_t kAttrDirectory = 0x10;
-constexpr uint8_t kAttrArchive   = 0x20;
 constexpr pc::FarPtr kDta{0xA200, 0};
 constexpr pc::FarPtr kBuffer{0xA300, 0};
 
@@ -199,14 +195,14 @@ TEST_F(DosKernelTest, AttributesFollowTheHostEntry)
         int attr;  // -1: not found
     };
     const Case cases[] = {
-        { "PLAIN.TXT",                 kAttrArchive},
-        {"locked.txt", kAttrArchive | kAttrReadOnly},
-        {  "PROFIL~1",   kAttrArchive | kAttrHidden},
-        {    "FOLDER",               kAttrDirectory},
-        {   "CACHE~1", kAttrDirectory | kAttrHidden},
-        {      "PIPE",                  kAttrSystem},
-        {      "LINK",                 kAttrArchive},
-        {    "BROKEN",                           -1},
+        { "PLAIN.TXT",                        pc::kDosAttrArchive},
+        {"locked.txt", pc::kDosAttrArchive | pc::kDosAttrReadOnly},
+        {  "PROFIL~1",   pc::kDosAttrArchive | pc::kDosAttrHidden},
+        {    "FOLDER",                      pc::kDosAttrDirectory},
+        {   "CACHE~1", pc::kDosAttrDirectory | pc::kDosAttrHidden},
+        {      "PIPE",                         pc::kDosAttrSystem},
+        {      "LINK",                        pc::kDosAttrArchive},
+        {    "BROKEN",                                         -1},
     };
     for (const Case& c : cases) {
         pc::Registers r = DosName(0x4300, c.name);
@@ -359,9 +355,9 @@ TEST_F(DosKernelTest, LinksOutOfADriveDoNotExistForDos)
          std::filesystem::canonical(Path("c")).string() + "/pics");  // absolute, inside: works
     link("c/a.ans", "pics/a.ans");
     PowerOnIn();
-    EXPECT_EQ(Search("*.*", kAttrDirectory),
+    EXPECT_EQ(Search("*.*", pc::kDosAttrDirectory),
               (std::vector<std::string>{"A.ANS=20", "ABSIN=10", "INSIDE=10", "PICS=10"}));
-    EXPECT_EQ(Search("PICS\\*.*", kAttrDirectory),
+    EXPECT_EQ(Search("PICS\\*.*", pc::kDosAttrDirectory),
               (std::vector<std::string>{".=10", "..=10", "A.ANS=20"}));
     for (const char* name : {"SECRET.TXT", "ABS.TXT", "OUTDIR\\OTHER.TXT", "UP\\SECRET.TXT",
                              "PICS\\DEEP\\OTHER.TXT", "INSIDE\\DEEP\\OTHER.TXT"}) {
@@ -727,7 +723,7 @@ TEST_F(DosListingTest, AnOpenLooksAtTheEntryAgain)
     chmod(Path("c/a.txt").c_str(), 0444);
     EXPECT_EQ(OpenError("A.TXT", 2), 5);
     pc::Registers r = DosName(0x4300, "A.TXT");
-    EXPECT_EQ(r.cx, kAttrArchive | kAttrReadOnly);
+    EXPECT_EQ(r.cx, pc::kDosAttrArchive | pc::kDosAttrReadOnly);
     uint16_t h = Open("A.TXT");
     ASSERT_NE(h, 0);
     EXPECT_EQ(ReadAll(h), "longer now");

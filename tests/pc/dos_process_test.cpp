@@ -1,4 +1,5 @@
 #include "pc/dos_process.h"
+#include "pc/dos_process_internal.h"
 
 #include <gtest/gtest.h>
 #include <string>

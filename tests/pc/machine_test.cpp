@@ -1,4 +1,7 @@
+#include "pc/bios_data.h"
+#include "pc/bios_keyboard.h"
 #include "pc/machine.h"
+#include "pc/machine_internal.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "pc_test.h"
@@ -61,6 +64,25 @@ TEST_F(MachineTest, DosVersionComesFromTheNamedConstants)
     pc::Registers r = Int(0x21, pc::Registers{.ax = 0x3000});
     EXPECT_EQ(r.al(), pc::kDosVersionMajor);
     EXPECT_EQ(r.ah(), pc::kDosVersionMinor);
+    EXPECT_EQ(r.bx, 0xFF00) << "BH the OEM number, BL the serial's high byte";
+    EXPECT_EQ(r.cx, 0) << "no serial";
+}
+
+TEST_F(MachineTest, TheDisplayCarriesTheBiosModeCursorAndKeys)
+{
+    Int(0x10, pc::Registers{.ax = 0x0200, .dx = 0x0409});  // cursor to row 4, column 9
+    ASSERT_TRUE(pc::KbdRingPush(0x011B));
+    ASSERT_TRUE(pc::KbdRingPush(0x1C0D));
+    pc::PcNowUs();  // the PC turns to its host
+    EXPECT_EQ(Display().videoMode, 3);
+    EXPECT_EQ(Display().biosCursorRow, 4);
+    EXPECT_EQ(Display().biosCursorCol, 9);
+    EXPECT_EQ(Display().keysWaiting, 2);
+    // A program that empties the ring by hand is seen at its next interrupt.
+    pc::MemWriteWord(pc::kBdaSegment, pc::kBdaKeyboardTail,
+                     pc::MemReadWord(pc::kBdaSegment, pc::kBdaKeyboardHead));
+    Int(0x2F, pc::Registers{.ax = 0x1600});
+    EXPECT_EQ(Display().keysWaiting, 0);
 }
 
 TEST_F(MachineTest, UnknownInterruptsLeaveTheRegistersAlone)

@@ -2,6 +2,7 @@
 #include "pc/vga_attribute.h"
 #include "pc/vga_crtc.h"
 #include "pc/vga_dac.h"
+#include "pc/vga_dac_internal.h"
 #include "pc_test.h"
 
 #include <gtest/gtest.h>

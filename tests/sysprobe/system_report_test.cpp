@@ -1,6 +1,7 @@
 // The start-up report: the processor, Windows, DOS and ANSI.SYS lines as the
 // PC answers the probes, its pauses, and the cleared screen it leaves.
 #include "pc/machine.h"
+#include "pc/machine_internal.h"
 #include "pc_test.h"
 #include "sysprobe/system_report.h"
 #include "textui/console.h"

@@ -1,3 +1,4 @@
+#include "pc/bios_data.h"
 #include "pc/memory.h"
 #include "pc_test.h"
 #include "text_cells.h"
@@ -243,7 +244,7 @@ TEST_F(ConsoleTest, FiftyRowModeMakesTheWholeScreenTheWindow)
     EXPECT_EQ(ConsoleCurrentMode(), ConsoleMode::Text80x50);
     EXPECT_EQ(ConsoleRows(), 50);
     EXPECT_EQ(Display().rows, 50);
-    EXPECT_EQ(pc::MemReadByte(pc::kBdaSegment, host::kBdaVideoMode), 3);
+    EXPECT_EQ(pc::MemReadByte(pc::kBdaSegment, pc::kBdaVideoMode), 3);
     ConsoleSetAttr(0x1E);
     ConsoleClear();
     EXPECT_EQ(WordAt(1, 1), 0x1E20);

@@ -1,3 +1,4 @@
+#include "pc/bios_data.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "pc_test.h"
@@ -61,8 +62,8 @@ TEST_F(PrimitivesTest, CursorPlacementInBothArgumentOrders)
     EXPECT_EQ(CursorCol(), 10);
     EXPECT_EQ(CursorRow(), 5);
     // The BIOS sees 0-based values on page 0.
-    uint8_t column = pc::MemReadByte(pc::kBdaSegment, host::kBdaCursorPage0);
-    uint8_t row    = pc::MemReadByte(pc::kBdaSegment, host::kBdaCursorPage0 + 1);
+    uint8_t column = pc::MemReadByte(pc::kBdaSegment, pc::kBdaCursorPage0);
+    uint8_t row    = pc::MemReadByte(pc::kBdaSegment, pc::kBdaCursorPage0 + 1);
     EXPECT_EQ(column, 9);
     EXPECT_EQ(row, 4);
 }

@@ -1,4 +1,4 @@
-#include "host/display.h"
+#include "pc/bios_keyboard.h"
 #include "pc/memory.h"
 #include "pc_test.h"
 #include "textui/console.h"
@@ -41,9 +41,9 @@ TEST_F(ViewerStateTest, FlushKeyboardBufferDropsTheKeysTypedAhead)
     ASSERT_EQ(Run([&] {
                   ConsoleInit();
                   WaitMs(50);  // the keys reach the BIOS ring
-                  waitingBefore = host::KeysWaiting(Display());
+                  waitingBefore = pc::KbdRingCount();
                   FlushKeyboardBuffer();
-                  waitingAfter = host::KeysWaiting(Display());
+                  waitingAfter = pc::KbdRingCount();
                   pressedAfter = ConsoleKeyPressed();
               }),
               0);

@@ -1,6 +1,7 @@
 #include "host/headless/dumps.h"
 
 #include "host/headless/text_codec.h"
+#include "host/render/render.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,19 +12,10 @@
 #include <unistd.h>
 #include <vector>
 
-#ifdef QUIB_HAVE_HOST_RENDER
-#include "host/render/render.h"
-#endif
-
 namespace host::headless {
 namespace {
 
 constexpr int kColumns = 80;
-
-uint16_t BdaWord(const Display& d, uint16_t at)
-{
-    return static_cast<uint16_t>(d.biosData[at] | d.biosData[at + 1] << 8);
-}
 
 void AppendJsonString(std::string& out, const char* text)
 {
@@ -130,16 +122,14 @@ std::string DumpState(const Display& d, uint64_t nowUs, size_t keysQueued)
             o += ',';
         }
     };
-    bool on = d.biosData != nullptr;
-    num("mode", on ? d.biosData[kBdaVideoMode] : 0);
+    num("mode", d.videoMode);
     num("rows", d.rows);
     num("char_height", d.charHeight);
     num("crtc_start", d.startAddress);
     num("preset_row_scan", d.presetRowScan);
-    uint16_t cursor = on ? BdaWord(d, kBdaCursorPage0) : 0;
     o += "\"cursor\":{";
-    num("row", (cursor >> 8) + 1u);
-    num("col", (cursor & 0xFFu) + 1u);
+    num("row", d.biosCursorRow + 1u);
+    num("col", d.biosCursorCol + 1u);
     o += "\"visible\":";
     o += d.cursorEnabled ? "true" : "false";
     o += "},";
@@ -158,7 +148,7 @@ std::string DumpState(const Display& d, uint64_t nowUs, size_t keysQueued)
     }
     num("frames", d.frames);
     num("time_ms", nowUs / 1000);
-    num("keys_waiting", static_cast<uint64_t>(KeysWaiting(d)));
+    num("keys_waiting", static_cast<uint64_t>(d.keysWaiting));
     num("keys_queued", keysQueued);
     o += "\"cwd\":";
     char cwd[sizeof d.cwd + 1] = {};
@@ -170,7 +160,6 @@ std::string DumpState(const Display& d, uint64_t nowUs, size_t keysQueued)
 
 bool DumpPng(const Display& d, const std::string& path, std::string& error)
 {
-#ifdef QUIB_HAVE_HOST_RENDER
     std::string target;
     Target how = DumpTarget(path, target, error);
     if (how == Target::Refused) {
@@ -197,12 +186,6 @@ bool DumpPng(const Display& d, const std::string& path, std::string& error)
         return false;
     }
     return true;
-#else
-    (void)d;
-    (void)path;
-    error = "this build has no rasteriser";
-    return false;
-#endif
 }
 
 bool WriteFileReplacing(const std::string& path, const std::string& data, std::string& error)

@@ -75,9 +75,8 @@ void SnapshotTake(const Display& display, Snapshot& s)
     if (display.dac != nullptr) {
         std::memcpy(s.dac.data(), display.dac, s.dac.size());
     }
-    if (display.biosData != nullptr) {
-        std::memcpy(s.bios.data(), display.biosData, s.bios.size());
-    }
+    s.biosCursorRow = display.biosCursorRow;
+    s.biosCursorCol = display.biosCursorCol;
     // Only the visible rows count, so that drawing below them (the viewer's
     // virtual screen) is not a change.
     uint32_t bytes = s.rows * kColumns * 2u;
@@ -156,12 +155,12 @@ void FrameBuild(const Snapshot& s, bool blinkOn, const FrameOptions& options, Fr
 
 int FrameBiosCursorRow(const Snapshot& s)
 {
-    return s.bios[kBdaCursorPage0 + 1];
+    return s.biosCursorRow;
 }
 
 int FrameBiosCursorCol(const Snapshot& s)
 {
-    return s.bios[kBdaCursorPage0];
+    return s.biosCursorCol;
 }
 
 }  // namespace host::terminal

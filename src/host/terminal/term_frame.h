@@ -29,9 +29,10 @@ struct Snapshot {
     std::array<uint8_t, 16> palette{};
     std::array<uint8_t, 768> dac{};
     std::array<uint8_t, kMaxRows * kColumns * 2> text{};  // the visible rows from the start address
-    std::array<uint8_t, 256> bios{};  // the BIOS data area: cursor and keys, for the end
+    uint8_t biosCursorRow = 0;                            // the BIOS cursor, for the end
+    uint8_t biosCursorCol = 0;
 
-    // What shows: the BIOS data area (its tick count) is no change.
+    // What shows: the BIOS cursor is no change.
     bool operator==(const Snapshot& o) const
     {
         return rows == o.rows && charHeight == o.charHeight && startAddress == o.startAddress &&

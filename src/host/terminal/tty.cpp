@@ -318,11 +318,6 @@ void TtyClose(std::string_view farewell)
     sigprocmask(SIG_SETMASK, &before, nullptr);
 }
 
-bool TtyIsOpen()
-{
-    return g.open != 0;
-}
-
 bool TtyIsTaken()
 {
     return g.taken != 0;

@@ -19,7 +19,6 @@ bool TtyOpen(bool xtermModes, std::string& error);
 // Gives the terminal back; `farewell` is written into the normal screen
 // after leaving the alternate one, before the settings come back.
 void TtyClose(std::string_view farewell);
-bool TtyIsOpen();
 // Raw mode and the alternate screen are in force: output may be written.
 bool TtyIsTaken();
 

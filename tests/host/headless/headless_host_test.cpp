@@ -249,10 +249,8 @@ TEST_F(HeadlessHostTest, PresentCallbacksToneAndChild)
 TEST(DumpsTest, ScreenStartsAtTheStartAddressAndWrapsInTheSegment)
 {
     std::array<uint8_t, 0x10000> text{};
-    std::array<uint8_t, 256> bda{};
     host::Display d;
     d.textMemory   = text.data();
-    d.biosData     = bda.data();
     d.rows         = 25;
     d.startAddress = 0x7FF8;  // 8 cells before the end of the 64 KiB
     text[0xFFF0]   = 'Z';

@@ -1,5 +1,7 @@
 // Runs the demo program through the launcher as a user would, with
 // QUIB_DISPLAY=headless and a script, and checks exit statuses and dumps.
+#include "host/render/render.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -13,10 +15,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-#ifdef QUIB_HAVE_HOST_RENDER
-#include "host/render/render.h"
-#endif
 
 namespace {
 
@@ -299,7 +297,6 @@ TEST_F(LauncherTest, AFailedDumpGivesStatus4AndLeavesWhatWasThere)
 
 TEST_F(LauncherTest, PngDumpIsAPicture)
 {
-#ifdef QUIB_HAVE_HOST_RENDER
     std::string error;
     if (!host::render::LoadFonts(error)) {
         GTEST_SKIP() << error;
@@ -309,9 +306,6 @@ TEST_F(LauncherTest, PngDumpIsAPicture)
     std::string png = ReadAll(Path("shot.png"));
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png.substr(1, 3), "PNG");
-#else
-    GTEST_SKIP() << "built without the rasteriser";
-#endif
 }
 
 }  // namespace

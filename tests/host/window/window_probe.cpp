@@ -61,7 +61,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: window_probe TITLE PNG\n");
         return 2;
     }
-    std::vector<uint8_t> text(0x10000), bios(256), dac(768);
+    std::vector<uint8_t> text(0x10000), dac(768);
     std::vector<uint8_t> palette = {0,    1,    2,    3,    4,    5,    0x14, 7,
                                     0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
     for (const Rgb& c : kColours) {
@@ -78,10 +78,9 @@ int main(int argc, char** argv)
             text[at + 1] = static_cast<uint8_t>(((row + col / 8) % 15 + 1) | ((row / 3) % 8) << 4);
         }
     }
-    bios[host::kBdaVideoMode] = 3;
     host::Display d;
     d.textMemory       = text.data();
-    d.biosData         = bios.data();
+    d.videoMode        = 3;
     d.attributePalette = palette.data();
     d.dac              = dac.data();
 

@@ -1,7 +1,7 @@
 #include "dos/screen_save.h"
 
 #include "dos/block_moves.h"
-#include "host/display.h"
+#include "pc/interrupts.h"
 #include "pc/memory.h"
 
 namespace {
@@ -17,7 +17,10 @@ ScreenSaveState saved;
 
 uint16_t VideoSegment()
 {
-    uint8_t mode = pc::MemReadByte(pc::kBdaSegment, host::kBdaVideoMode);
+    pc::Registers r;
+    r.SetAh(0x0F);  // INT 10h function 0Fh: the current video mode in AL
+    pc::Interrupt(0x10, r);
+    uint8_t mode = r.al();
     return (mode == 7 || mode == 0x87) ? pc::kMonoTextSegment : pc::kColourTextSegment;
 }
 

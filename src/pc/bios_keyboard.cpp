@@ -1,6 +1,7 @@
 #include "pc/bios_keyboard.h"
 
 #include "host/display.h"
+#include "host/host.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
 #include "pc/machine_internal.h"

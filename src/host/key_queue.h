@@ -11,7 +11,7 @@ namespace host {
 
 class KeyQueue {
   public:
-    explicit KeyQueue(size_t capacity) : capacity(capacity) {}
+    explicit KeyQueue(size_t limit) : capacity(limit) {}
 
     // False when the queue is full: the key is lost.
     bool Push(uint16_t word);

@@ -2,6 +2,7 @@
 
 #include "ansi/ansi_attribute.h"
 #include "ansi/ansi_screen.h"
+#include "pc/key_codes.h"
 #include "textui/console.h"
 
 #include <array>
@@ -13,8 +14,6 @@ int32_t AnsiSavedRow = 0;                    // NOLINT(readability-identifier-na
 
 namespace {
 
-constexpr uint8_t kEsc      = 0x1B;
-constexpr uint8_t kTab      = 0x09;
 constexpr int16_t kParamMax = 32767;
 // The cursor commands' bounds are fixed: they follow neither the screen
 // mode nor the current row.
@@ -105,9 +104,9 @@ void AnsiWriteChar(uint8_t ch)
 {
     switch (AnsiParseState) {
     case AnsiState::Text:
-        if (ch == kEsc) {
+        if (ch == pc::kCharEsc) {
             AnsiParseState = AnsiState::GotEscape;
-        } else if (ch == kTab) {
+        } else if (ch == pc::kCharTab) {
             AnsiTab();
         } else {
             AnsiPutChar(ch);

@@ -1,14 +1,11 @@
 #include "dos/line_input.h"
 
+#include "pc/key_codes.h"
 #include "pc/memory.h"
 #include "textui/pipe_writer.h"
 #include "textui/primitives.h"
 
 namespace {
-
-constexpr uint16_t kKeyBackspace = 8;
-constexpr uint16_t kKeyEnter     = 13;
-constexpr uint16_t kKeyEsc       = 27;
 
 uint16_t CellOffset(uint8_t row, uint8_t column)
 {
@@ -37,7 +34,7 @@ ShortString<255> LineInput(uint8_t maxLength, uint8_t inputMode)
 
     for (;;) {
         uint16_t key = ReadKeyCode();
-        if (key == kKeyBackspace) {
+        if (key == pc::kCharBackspace) {
             if (count == 0) {
                 continue;
             }
@@ -49,9 +46,9 @@ ShortString<255> LineInput(uint8_t maxLength, uint8_t inputMode)
                 PipeWrite("\b");  // back one cell, a blank in PipeAttr, cursor stays on it
             }
             --count;
-        } else if (key == kKeyEnter) {
+        } else if (key == pc::kCharEnter) {
             break;
-        } else if (key == kKeyEsc) {
+        } else if (key == pc::kCharEsc) {
             count = 0;  // what was typed stays on the screen
             break;
         } else if (count < maxLength && Accepts(kind, key)) {

@@ -1,5 +1,6 @@
 #include "pc/bios_keyboard.h"
 
+#include "host/host.h"
 #include "pc/bios_data.h"
 #include "pc/clock.h"
 #include "pc/machine.h"

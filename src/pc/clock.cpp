@@ -1,5 +1,6 @@
 #include "pc/clock.h"
 
+#include "host/host.h"
 #include "pc/bios_keyboard.h"
 #include "pc/machine.h"
 #include "pc/machine_internal.h"

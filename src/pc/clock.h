@@ -1,7 +1,5 @@
 #pragma once
 
-#include "host/host.h"
-
 #include <cstdint>
 
 // The display's frame clock on the host's one clock, and every sleep of the

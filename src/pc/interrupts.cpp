@@ -1,5 +1,6 @@
 #include "pc/interrupts.h"
 
+#include "host/host.h"
 #include "pc/bios_keyboard.h"
 #include "pc/bios_video.h"
 #include "pc/dos_codes.h"

@@ -1,5 +1,6 @@
 #include "pc/machine.h"
 
+#include "host/host.h"
 #include "pc/bios_data.h"
 #include "pc/bios_keyboard.h"
 #include "pc/bios_video.h"

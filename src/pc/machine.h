@@ -4,7 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+// The host is reached through the PC only: its types are named here, never
+// included, so that a module including this header cannot call it.
+namespace host {
+class Host;
+enum class WaitReason;
+}  // namespace host
 
 // Power, the clock and the answers of the machine to start-up probes.
 namespace pc {

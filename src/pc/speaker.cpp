@@ -1,3 +1,4 @@
+#include "host/host.h"
 #include "pc/machine.h"
 
 namespace pc {

@@ -2,6 +2,7 @@
 
 #include "ansi/ansi_parser.h"
 #include "ansi/ansi_screen.h"
+#include "pc/key_codes.h"
 #include "pc/ports.h"
 #include "textui/console.h"
 #include "textui/primitives.h"
@@ -11,16 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-constexpr uint8_t kKeyEnter = 13;
-constexpr uint8_t kKeyEsc   = 27;
-constexpr uint8_t kKeySpace = 32;
-// Scan codes that follow a leading 0 in the console's character stream.
-constexpr uint8_t kScanF2   = 60;
-constexpr uint8_t kScanUp   = 72;
-constexpr uint8_t kScanPgUp = 73;
-constexpr uint8_t kScanDown = 80;
-constexpr uint8_t kScanPgDn = 81;
 
 constexpr uint8_t kFormFeed       = 12;
 constexpr uint8_t kChunkSpace     = 32;
@@ -75,10 +66,10 @@ void SwitchMode()
 bool WaitStatic()
 {
     for (uint8_t c = run.lastKey;; c = ConsoleReadKey()) {
-        if (c == kScanF2) {
+        if (c == pc::KeyWordScan(pc::kKeyWordF2)) {
             return true;
         }
-        if (c == kKeyEsc || c == kKeyEnter) {
+        if (c == pc::kCharEsc || c == pc::kCharEnter) {
             return false;
         }
     }
@@ -97,13 +88,13 @@ bool RunScrollLoop()
                 run.extendedKey = ConsoleReadKey();
             }
         }
-        if (run.lastKey == kKeyEsc || run.lastKey == kKeyEnter) {
+        if (run.lastKey == pc::kCharEsc || run.lastKey == pc::kCharEnter) {
             run.leave = true;
         }
-        if (run.lastKey == kKeySpace) {
+        if (run.lastKey == pc::kCharSpace) {
             run.speed = 0;
         }
-        if (run.extendedKey == kScanF2) {
+        if (run.extendedKey == pc::KeyWordScan(pc::kKeyWordF2)) {
             return true;
         }
         run.speed = ScrollSpeedAfterKey(run.speed, run.extendedKey);
@@ -134,10 +125,12 @@ void Leave()
 int8_t ScrollSpeedAfterKey(int8_t speed, uint8_t extendedKey)
 {
     switch (extendedKey) {
-    case kScanUp: return speed > -kMaxKeySpeed ? static_cast<int8_t>(speed - 1) : speed;
-    case kScanDown: return speed < kMaxKeySpeed ? static_cast<int8_t>(speed + 1) : speed;
-    case kScanPgUp: return static_cast<int8_t>(-kPageSpeed);
-    case kScanPgDn: return kPageSpeed;
+    case pc::KeyWordScan(pc::kKeyWordUp):
+        return speed > -kMaxKeySpeed ? static_cast<int8_t>(speed - 1) : speed;
+    case pc::KeyWordScan(pc::kKeyWordDown):
+        return speed < kMaxKeySpeed ? static_cast<int8_t>(speed + 1) : speed;
+    case pc::KeyWordScan(pc::kKeyWordPgUp): return static_cast<int8_t>(-kPageSpeed);
+    case pc::KeyWordScan(pc::kKeyWordPgDn): return kPageSpeed;
     default: return speed;
     }
 }

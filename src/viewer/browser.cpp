@@ -4,6 +4,7 @@
 #include "dos/dos_files.h"
 #include "dos/line_input.h"
 #include "dos/runtime.h"
+#include "pc/key_codes.h"
 #include "screens/uncrunch.h"
 #include "sysprobe/shell_escape.h"
 #include "textui/console.h"
@@ -15,32 +16,6 @@
 #include "viewer/viewer_state.h"
 
 namespace {
-
-// Keyboard BIOS codes as ReadKeyCode gives them.
-constexpr uint16_t kKeyEsc   = 27;
-constexpr uint16_t kKeyEnter = 13;
-constexpr uint16_t kKeyUp    = 0x4800;
-constexpr uint16_t kKeyPgUp  = 0x4900;
-constexpr uint16_t kKeyDown  = 0x5000;
-constexpr uint16_t kKeyPgDn  = 0x5100;
-constexpr uint16_t kKeyHome  = 0x4700;
-constexpr uint16_t kKeyEnd   = 0x4F00;
-constexpr uint16_t kKeyLeft  = 0x4B00;
-constexpr uint16_t kKeyRight = 0x4D00;
-constexpr uint16_t kKeyF1    = 0x3B00;
-constexpr uint16_t kKeyF2    = 0x3C00;
-constexpr uint16_t kKeyF3    = 0x3D00;
-constexpr uint16_t kKeyF4    = 0x3E00;
-constexpr uint16_t kKeyF5    = 0x3F00;
-constexpr uint16_t kKeyF6    = 0x4000;
-constexpr uint16_t kKeyF7    = 0x4100;
-constexpr uint16_t kKeyDel   = 0x5300;
-constexpr uint16_t kKeyAltA  = 0x1E00;
-constexpr uint16_t kKeyAltB  = 0x3000;
-constexpr uint16_t kKeyAltC  = 0x2E00;
-constexpr uint16_t kKeyAltD  = 0x2000;
-constexpr uint16_t kKeyAltF  = 0x2100;
-constexpr uint16_t kKeyAltM  = 0x3200;
 
 // The help's scrolls fill with PipeAttr; it starts from what a fresh run has
 // there (the status line's last code), so the delete dialog's 1Bh or 7Bh
@@ -79,10 +54,10 @@ void ClampWindow()
 int8_t StepOf(uint16_t key)
 {
     switch (key) {
-    case kKeyUp: return -1;
-    case kKeyPgUp: return -7;
-    case kKeyDown: return 1;
-    case kKeyPgDn: return 7;
+    case pc::kKeyWordUp: return -1;
+    case pc::kKeyWordPgUp: return -7;
+    case pc::kKeyWordDown: return 1;
+    case pc::kKeyWordPgDn: return 7;
     default: return 0;
     }
 }
@@ -132,17 +107,17 @@ void EnterSelected()
 void ActOn(uint16_t key)
 {
     switch (key) {
-    case kKeyHome:
+    case pc::kKeyWordHome:
         viewer.listTop   = 0;
         viewer.selection = 0;
         break;
-    case kKeyEnd:
+    case pc::kKeyWordEnd:
         viewer.listTop   = static_cast<int16_t>(viewer.entryCount - 3);
         viewer.selection = viewer.entryCount;
         break;
-    case kKeyF1: ShowHelp(); break;
-    case kKeyF2:
-    case kKeyAltC:
+    case pc::kKeyWordF1: ShowHelp(); break;
+    case pc::kKeyWordF2:
+    case pc::KeyWordAltLetter('C'):
         if (viewer.viewMode == kViewMode80x25) {
             viewer.viewMode = kViewMode80x50;
         } else if (viewer.viewMode == kViewMode80x50) {
@@ -151,18 +126,18 @@ void ActOn(uint16_t key)
         DrawStatusBar();
         SaveConfig();
         break;
-    case kKeyF3:
-    case kKeyAltB: ToggleAndSave(viewer.bouncy); break;
-    case kKeyF4:
-    case kKeyAltA: ToggleAndSave(viewer.autoScroll); break;
-    case kKeyF5:
-    case kKeyAltD:
+    case pc::kKeyWordF3:
+    case pc::KeyWordAltLetter('B'): ToggleAndSave(viewer.bouncy); break;
+    case pc::kKeyWordF4:
+    case pc::KeyWordAltLetter('A'): ToggleAndSave(viewer.autoScroll); break;
+    case pc::kKeyWordF5:
+    case pc::KeyWordAltLetter('D'):
         DropToDos();
         browse.leave        = true;
         viewer.selectedName = "*";
         break;
-    case kKeyF6:
-    case kKeyAltF:
+    case pc::kKeyWordF6:
+    case pc::KeyWordAltLetter('F'):
         FillOutApplication();
         ConsoleTextBackground(0);
         ConsoleClear();
@@ -171,21 +146,21 @@ void ActOn(uint16_t key)
         viewer.selectedName = "*";
         BuildFileList();
         break;
-    case kKeyF7:
-    case kKeyAltM:
+    case pc::kKeyWordF7:
+    case pc::KeyWordAltLetter('M'):
         AskFileMask();
         BuildFileList();
         viewer.selectedName = "*";
         browse.leave        = true;
         break;
-    case kKeyDel: {
+    case pc::kKeyWordDel: {
         uint8_t kind = viewer.entries[static_cast<size_t>(viewer.selection)].kind;
         if (kind == KindPlainFile || kind == KindSauceFile) {
             ConfirmDelete();
         }
         break;
     }
-    case kKeyEnter: EnterSelected(); break;
+    case pc::kCharEnter: EnterSelected(); break;
     default: break;
     }
 }
@@ -224,7 +199,7 @@ void Browse()
             DrawListLines();
         }
         uint16_t key = ReadKeyCode();
-        if (key == kKeyEsc) {
+        if (key == pc::kCharEsc) {
             browse.leave         = true;
             viewer.quitRequested = 1;
             viewer.selectedName  = "*";
@@ -307,10 +282,10 @@ void ConfirmDelete()
         ConsoleGotoXY(36, 11);
         PipeWrite(yes ? "|1BYES|7B  no" : "|7Byes  |1BNO");
         key = ReadKeyCode();
-        if (key == kKeyLeft || key == kKeyRight) {
+        if (key == pc::kKeyWordLeft || key == pc::kKeyWordRight) {
             yes = !yes;
         }
-    } while (key != kKeyEnter);
+    } while (key != pc::kCharEnter);
     if (yes) {
         DosDelete(e.name);
         BuildFileList();

@@ -1,4 +1,5 @@
 #include "pc/bios_data.h"
+#include "pc/key_codes.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
 #include "pc_test.h"
@@ -10,12 +11,7 @@
 
 namespace {
 
-constexpr uint16_t kKeyEsc   = 0x011B;
-constexpr uint16_t kKeyEnter = 0x1C0D;
-constexpr uint16_t kKeyF1    = 0x3B00;
-constexpr uint16_t kKeyUp    = 0x4800;
-constexpr uint16_t kKeyPgDn  = 0x5100;
-constexpr uint16_t kKeyA     = 0x1E61;
+constexpr uint16_t kKeyWordA = pc::KeyWord(pc::kUsScanOfAscii['a'], 'a');
 
 class PrimitivesTest : public PcTest {
   protected:
@@ -119,12 +115,12 @@ TEST_F(PrimitivesTest, ReadKeyCodeGivesTheCharacterOrTheScanCodeTimes256)
         uint16_t code;
     };
     const Case cases[] = {
-        {  "Esc",   kKeyEsc, 0x001B},
-        {"Enter", kKeyEnter, 0x000D},
-        {   "F1",    kKeyF1, 0x3B00},
-        {   "Up",    kKeyUp, 0x4800},
-        { "PgDn",  kKeyPgDn, 0x5100},
-        {    "a",     kKeyA, 0x0061},
+        {  "Esc",   pc::kKeyWordEsc, 0x001B},
+        {"Enter", pc::kKeyWordEnter, 0x000D},
+        {   "F1",    pc::kKeyWordF1, 0x3B00},
+        {   "Up",    pc::kKeyWordUp, 0x4800},
+        { "PgDn",  pc::kKeyWordPgDn, 0x5100},
+        {    "a",         kKeyWordA, 0x0061},
     };
     for (const Case& c : cases) {
         QueueKey(c.bios);
@@ -143,14 +139,14 @@ TEST_F(PrimitivesTest, ReadKeyByteSplitsAnExtendedKeyReadingTheKeyboardOnce)
         uint8_t second;  // 0: no second byte
     };
     const Case cases[] = {
-        {  "Esc",   kKeyEsc, 0x1B,    0},
-        {"Enter", kKeyEnter, 0x0D,    0},
-        {   "F1",    kKeyF1,    0, 0x3B},
-        {   "Up",    kKeyUp,    0, 0x48},
-        { "PgDn",  kKeyPgDn,    0, 0x51},
+        {  "Esc",   pc::kKeyWordEsc, 0x1B,    0},
+        {"Enter", pc::kKeyWordEnter, 0x0D,    0},
+        {   "F1",    pc::kKeyWordF1,    0, 0x3B},
+        {   "Up",    pc::kKeyWordUp,    0, 0x48},
+        { "PgDn",  pc::kKeyWordPgDn,    0, 0x51},
     };
     for (const Case& c : cases) {
-        QueueKeys({c.bios, kKeyA});
+        QueueKeys({c.bios, kKeyWordA});
         uint8_t first = 0, second = 0, next = 0;
         ASSERT_EQ(Run([&] {
                       first = ReadKeyByte();
@@ -173,7 +169,7 @@ TEST_F(PrimitivesTest, KeyWaitingLeavesTheKey)
     uint16_t key = 0;
     ASSERT_EQ(Run([&] {
                   before = KeyWaiting();
-                  QueueKey(kKeyF1);
+                  QueueKey(pc::kKeyWordF1);
                   waiting = KeyWaiting();
                   key     = ReadKeyCode();
                   after   = KeyWaiting();

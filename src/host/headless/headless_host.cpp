@@ -31,12 +31,7 @@ uint64_t HeadlessHost::NowUs()
 
 bool HeadlessHost::TakeKey(uint16_t& code)
 {
-    if (keys_.empty()) {
-        return false;
-    }
-    code = keys_.front();
-    keys_.pop_front();
-    return true;
+    return keys_.Take(code);
 }
 
 void HeadlessHost::Present()
@@ -63,7 +58,7 @@ int HeadlessHost::RunChild(const ChildSpec& child)
 
 void HeadlessHost::QueueKey(uint16_t code)
 {
-    keys_.push_back(code);
+    keys_.Push(code);
 }
 
 void HeadlessHost::AppendScript(const Script& more)
@@ -94,7 +89,7 @@ bool HeadlessHost::RunDump(const Command& cmd)
     case CommandKind::Screen: ok = WriteFileReplacing(cmd.file, DumpScreen(d), reason); break;
     case CommandKind::Vram: ok = WriteFileReplacing(cmd.file, DumpVram(d), reason); break;
     case CommandKind::State:
-        ok = WriteFileReplacing(cmd.file, DumpState(d, nowUs_, keys_.size()), reason);
+        ok = WriteFileReplacing(cmd.file, DumpState(d, nowUs_, keys_.Count()), reason);
         break;
     case CommandKind::Png: ok = DumpPng(d, cmd.file, reason); break;
     default: return true;
@@ -113,7 +108,9 @@ bool HeadlessHost::RunReadyCommands(WaitReason reason)
         const Command& cmd = script_[next_];
         switch (cmd.kind) {
         case CommandKind::Keys:
-            keys_.insert(keys_.end(), cmd.keys.begin(), cmd.keys.end());
+            for (uint16_t key : cmd.keys) {
+                keys_.Push(key);
+            }
             queued = true;
             break;
         case CommandKind::Wait:
@@ -126,7 +123,7 @@ bool HeadlessHost::RunReadyCommands(WaitReason reason)
             // Idle ends when the program sleeps in a keyboard read with
             // nothing left for it; a key test does not count.
             bool blocked = cmd.kind == CommandKind::Idle && reason == WaitReason::KeyboardRead &&
-                           keys_.empty();
+                           keys_.Empty();
             if (!blocked && nowUs_ < commandEndUs_) {
                 return queued;
             }
@@ -157,7 +154,7 @@ void HeadlessHost::WaitUntil(uint64_t deadlineUs, WaitReason reason)
         }
         // Called outside Run (a test calling the PC directly): time passes,
         // but a keyboard read with nothing to come would never end.
-        if (reason == WaitReason::KeyboardRead && keys_.empty()) {
+        if (reason == WaitReason::KeyboardRead && keys_.Empty()) {
             std::fprintf(stderr, "headless host: a keyboard read waits with no key to come and "
                                  "no script left; run the program under HeadlessHost::Run\n");
             std::abort();

@@ -2,9 +2,9 @@
 
 #include "host/headless/script.h"
 #include "host/host.h"
+#include "host/key_queue.h"
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 
@@ -58,7 +58,7 @@ class HeadlessHost : public Host {
     void QueueKey(uint16_t code);
     size_t KeysQueued() const
     {
-        return keys_.size();
+        return keys_.Count();
     }
     void OnPresent(std::function<void(const Display&)> callback);
     uint64_t Presents() const
@@ -91,7 +91,9 @@ class HeadlessHost : public Host {
     bool commandStarted_   = false;  // the pending wait or idle has begun
     uint64_t commandEndUs_ = 0;      // ... and ends then
     uint64_t nowUs_        = 0;
-    std::deque<uint16_t> keys_;
+    // Each key of a script takes at least a byte of it, so a script never
+    // has more keys than this waiting.
+    KeyQueue keys_{kMaxScriptBytes};
     const Display* display_ = nullptr;
     std::function<void(const Display&)> onPresent_;
     uint64_t presents_ = 0;

@@ -1,38 +1,13 @@
 #include "host/terminal/key_decoder.h"
 
 #include "host/render/cp437.h"
+#include "pc/key_codes.h"
 
 #include <cstring>
 
 namespace host::terminal {
 
 namespace {
-
-constexpr uint8_t kEsc = 0x1B;
-
-// Scan codes of the US keyboard for each ASCII byte, as the BIOS pairs them
-// with the character (shifted characters share their key's scan code).
-// Controls: Ctrl with the letter's key; 08h Backspace, 09h Tab, 0Dh Enter,
-// 0Ah Ctrl-Enter, 7Fh Backspace (what most terminals send for that key).
-constexpr std::array<uint8_t, 128> kAsciiScan = {
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // 00h Ctrl-@, Ctrl-A .. Ctrl-G
-    0x0E, 0x0F, 0x1C, 0x25, 0x26, 0x1C, 0x31, 0x18,  // 08h BS, Tab, LF, ^K, ^L, CR, ^N, ^O
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // 10h Ctrl-P .. Ctrl-W
-    0x2D, 0x15, 0x2C, 0x01, 0x2B, 0x1B, 0x07, 0x0C,  // 18h Ctrl-X, Y, Z, Esc, ^\, ^], ^^, ^_
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28,  // 20h space ! " # $ % & '
-    0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34, 0x35,  // 28h ( ) * + , - . /
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08,  // 30h 0 .. 7
-    0x09, 0x0A, 0x27, 0x27, 0x33, 0x0D, 0x34, 0x35,  // 38h 8 9 : ; < = > ?
-    0x03, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // 40h @ A .. G
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // 48h H .. O
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // 50h P .. W
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x07, 0x0C,  // 58h X Y Z [ \ ] ^ _
-    0x29, 0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22,  // 60h ` a .. g
-    0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,  // 68h h .. o
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11,  // 70h p .. w
-    0x2D, 0x15, 0x2C, 0x1A, 0x2B, 0x1B, 0x29, 0x0E,  // 78h x y z { | } ~ DEL
-};
-static_assert(kAsciiScan.size() == 128);
 
 // The keys that come as escape sequences.
 enum class Named { None, Up, Down, Right, Left, Home, End, Ins, Del, PgUp, PgDn, F1 };
@@ -63,28 +38,28 @@ uint16_t NamedCode(Named key, int fkey, int mods)
 {
     if (key == Named::F1) {
         if ((mods & kModAlt) != 0) {
-            return static_cast<uint16_t>((0x68 + fkey) << 8);
+            return static_cast<uint16_t>((pc::kScanAltF1 + fkey) << 8);
         }
         if ((mods & kModCtrl) != 0) {
-            return static_cast<uint16_t>((0x5E + fkey) << 8);
+            return static_cast<uint16_t>((pc::kScanCtrlF1 + fkey) << 8);
         }
         if ((mods & kModShift) != 0) {
-            return static_cast<uint16_t>((0x54 + fkey) << 8);
+            return static_cast<uint16_t>((pc::kScanShiftF1 + fkey) << 8);
         }
-        return static_cast<uint16_t>((0x3B + fkey) << 8);
+        return static_cast<uint16_t>((pc::kScanF1 + fkey) << 8);
     }
     bool ctrl = (mods & kModCtrl) != 0 && (mods & kModAlt) == 0;
     switch (key) {
-    case Named::Up: return kKeyUp;
-    case Named::Down: return kKeyDown;
-    case Named::Right: return ctrl ? 0x7400 : kKeyRight;
-    case Named::Left: return ctrl ? 0x7300 : kKeyLeft;
-    case Named::Home: return ctrl ? 0x7700 : kKeyHome;
-    case Named::End: return ctrl ? 0x7500 : kKeyEnd;
-    case Named::Ins: return kKeyIns;
-    case Named::Del: return kKeyDel;
-    case Named::PgUp: return ctrl ? 0x8400 : kKeyPgUp;
-    case Named::PgDn: return ctrl ? 0x7600 : kKeyPgDn;
+    case Named::Up: return pc::kKeyWordUp;
+    case Named::Down: return pc::kKeyWordDown;
+    case Named::Right: return ctrl ? pc::kKeyWordCtrlRight : pc::kKeyWordRight;
+    case Named::Left: return ctrl ? pc::kKeyWordCtrlLeft : pc::kKeyWordLeft;
+    case Named::Home: return ctrl ? pc::kKeyWordCtrlHome : pc::kKeyWordHome;
+    case Named::End: return ctrl ? pc::kKeyWordCtrlEnd : pc::kKeyWordEnd;
+    case Named::Ins: return pc::kKeyWordIns;
+    case Named::Del: return pc::kKeyWordDel;
+    case Named::PgUp: return ctrl ? pc::kKeyWordCtrlPgUp : pc::kKeyWordPgUp;
+    case Named::PgDn: return ctrl ? pc::kKeyWordCtrlPgDn : pc::kKeyWordPgDn;
     default: return 0;
     }
 }
@@ -207,7 +182,7 @@ DecodeResult DecodeCsi(const uint8_t* b, size_t n, bool paused)
             mods |= kModShift;
         }
         return Key(used, NamedCode(key, fkey, mods));
-    case 'Z': return Key(used, kKeyShiftTab);
+    case 'Z': return Key(used, pc::kKeyWordShiftTab);
     case 'a':
     case 'b':
     case 'c':
@@ -248,11 +223,11 @@ DecodeResult DecodeSs3(const uint8_t* b, size_t n, bool paused)
         return Key(used, NamedCode(key, fkey, mods));
     }
     switch (c) {
-    case 'M': return Key(used, kKeyEnter);
-    case 'a': return Key(used, kKeyUp);  // rxvt: Ctrl with an arrow
-    case 'b': return Key(used, kKeyDown);
-    case 'c': return Key(used, 0x7400);
-    case 'd': return Key(used, 0x7300);
+    case 'M': return Key(used, pc::kKeyWordEnter);
+    case 'a': return Key(used, pc::kKeyWordUp);  // rxvt: Ctrl with an arrow
+    case 'b': return Key(used, pc::kKeyWordDown);
+    case 'c': return Key(used, pc::kKeyWordCtrlRight);
+    case 'd': return Key(used, pc::kKeyWordCtrlLeft);
     case 'j': return Key(used, 0x372A);  // keypad *
     case 'k': return Key(used, 0x4E2B);  // keypad +
     case 'm': return Key(used, 0x4A2D);  // keypad -
@@ -296,21 +271,21 @@ DecodeResult DecodeSequence(const uint8_t* b, size_t n, bool paused, const KeyTa
 DecodeResult DecodeEscape(const uint8_t* b, size_t n, bool paused, const KeyTable* extra)
 {
     if (n < 2) {
-        return paused ? Key(1, kKeyEsc) : NeedMore();
+        return paused ? Key(1, pc::kKeyWordEsc) : NeedMore();
     }
     uint8_t c = b[1];
-    if (c == kEsc) {
+    if (c == pc::kCharEsc) {
         // rxvt's Alt with a key that sends a sequence: ESC before it. Esc
         // pressed twice is two Escs.
         if (n < 3) {
-            return paused ? Key(1, kKeyEsc) : NeedMore();
+            return paused ? Key(1, pc::kKeyWordEsc) : NeedMore();
         }
         DecodeResult inner = DecodeSequence(b + 1, n - 1, paused, extra);
         if (inner.status == DecodeStatus::DecodeNeedMore) {
             return inner;
         }
         if (b[2] != '[' && b[2] != 'O' && inner.used <= 2) {
-            return Key(1, kKeyEsc);  // then Esc or an Alt letter: no sequence follows
+            return Key(1, pc::kKeyWordEsc);  // then Esc or an Alt letter: no sequence follows
         }
         inner.used += 1;
         return WithAlt(inner);
@@ -322,7 +297,7 @@ DecodeResult DecodeEscape(const uint8_t* b, size_t n, bool paused, const KeyTabl
         return DecodeSs3(b, n, paused);
     }
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-        return Key(2, static_cast<uint16_t>(kAsciiScan[c] << 8));  // Alt-C is 2E00h
+        return Key(2, static_cast<uint16_t>(pc::kUsScanOfAscii[c] << 8));  // Alt-C is 2E00h
     }
     if (c >= '1' && c <= '9') {
         return Key(2, static_cast<uint16_t>((0x78 + c - '1') << 8));
@@ -334,7 +309,7 @@ DecodeResult DecodeEscape(const uint8_t* b, size_t n, bool paused, const KeyTabl
     default: break;
     }
     // Esc typed just before another key (both in one read): the Esc alone.
-    return Key(1, kKeyEsc);
+    return Key(1, pc::kKeyWordEsc);
 }
 
 DecodeResult DecodeUtf8(const uint8_t* b, size_t n, bool paused)
@@ -378,7 +353,7 @@ void KeyTableAdd(KeyTable& table, const char* sequence, uint16_t code)
         return;
     }
     size_t length = std::strlen(sequence);
-    if (length < 2 || length > 15 || static_cast<uint8_t>(sequence[0]) != kEsc) {
+    if (length < 2 || length > 15 || static_cast<uint8_t>(sequence[0]) != pc::kCharEsc) {
         return;
     }
     KeyString& k = table.entries[table.count++];
@@ -421,11 +396,11 @@ DecodeResult KeyDecode(const uint8_t* bytes, size_t count, bool paused, const Ke
         return NeedMore();
     }
     uint8_t c = bytes[0];
-    if (c == kEsc) {
+    if (c == pc::kCharEsc) {
         return DecodeSequence(bytes, count, paused, extra);
     }
     if (c < 0x80) {
-        return Key(1, static_cast<uint16_t>(kAsciiScan[c] << 8 | (c == 0x7F ? 0x08 : c)));
+        return Key(1, static_cast<uint16_t>(pc::kUsScanOfAscii[c] << 8 | (c == 0x7F ? 0x08 : c)));
     }
     return DecodeUtf8(bytes, count, paused);
 }

@@ -46,22 +46,4 @@ void KeyTableAdd(KeyTable& table, const char* sequence, uint16_t code);
 // sequence is taken as far as it goes (a lone ESC is the Esc key).
 DecodeResult KeyDecode(const uint8_t* bytes, size_t count, bool paused, const KeyTable* extra);
 
-// PC keyboard BIOS codes used by the terminal host and its tests.
-constexpr uint16_t kKeyEsc       = 0x011B;
-constexpr uint16_t kKeyEnter     = 0x1C0D;
-constexpr uint16_t kKeyBackspace = 0x0E08;
-constexpr uint16_t kKeyTab       = 0x0F09;
-constexpr uint16_t kKeyShiftTab  = 0x0F00;
-constexpr uint16_t kKeyUp        = 0x4800;
-constexpr uint16_t kKeyDown      = 0x5000;
-constexpr uint16_t kKeyLeft      = 0x4B00;
-constexpr uint16_t kKeyRight     = 0x4D00;
-constexpr uint16_t kKeyHome      = 0x4700;
-constexpr uint16_t kKeyEnd       = 0x4F00;
-constexpr uint16_t kKeyPgUp      = 0x4900;
-constexpr uint16_t kKeyPgDn      = 0x5100;
-constexpr uint16_t kKeyIns       = 0x5200;
-constexpr uint16_t kKeyDel       = 0x5300;
-constexpr uint16_t kKeyF1        = 0x3B00;  // F1 to F10 are 3Bh to 44h
-
 }  // namespace host::terminal

@@ -1,12 +1,8 @@
 #include "host/terminal/term_frame.h"
 
-#include <cstring>
-
 namespace host::terminal {
 
 namespace {
-
-constexpr uint32_t kTextBytes = 0x10000;  // the display wraps inside the 64 KiB segment
 
 // The attribute colour (0-15) a cell shows when it shows no glyph, or -1.
 // Attribute colours, not what the palette and DAC make of them: a fade or
@@ -57,36 +53,6 @@ int FrameRowToLeaveOut(const Snapshot& s, int cursorRow)
         }
     }
     return cursorRow == 0 ? s.rows - 1 : 0;
-}
-
-void SnapshotTake(const Display& display, Snapshot& s)
-{
-    s.rows          = display.rows > kMaxRows ? kMaxRows : display.rows;
-    s.charHeight    = display.charHeight;
-    s.startAddress  = display.startAddress;
-    s.blinkEnabled  = display.blinkEnabled;
-    s.cursorEnabled = display.cursorEnabled;
-    s.cursorStart   = display.cursorStart;
-    s.cursorEnd     = display.cursorEnd;
-    s.cursorAddress = display.cursorAddress;
-    if (display.attributePalette != nullptr) {
-        std::memcpy(s.palette.data(), display.attributePalette, s.palette.size());
-    }
-    if (display.dac != nullptr) {
-        std::memcpy(s.dac.data(), display.dac, s.dac.size());
-    }
-    s.biosCursorRow = display.biosCursorRow;
-    s.biosCursorCol = display.biosCursorCol;
-    // Only the visible rows count, so that drawing below them (the viewer's
-    // virtual screen) is not a change.
-    uint32_t bytes = s.rows * kColumns * 2u;
-    uint32_t from  = (display.startAddress * 2u) % kTextBytes;
-    if (display.textMemory != nullptr) {
-        uint32_t first = bytes < kTextBytes - from ? bytes : kTextBytes - from;
-        std::memcpy(s.text.data(), display.textMemory + from, first);
-        std::memcpy(s.text.data() + first, display.textMemory, bytes - first);
-    }
-    std::memset(s.text.data() + bytes, 0, s.text.size() - bytes);
 }
 
 bool FrameBlinkOn(uint64_t frames)

@@ -1,49 +1,19 @@
 #pragma once
 
 #include "host/display.h"
+#include "host/snapshot.h"
 #include "host/terminal/term_colour.h"
 
 #include <array>
 #include <cstdint>
 
 // One picture as a terminal can show it: 80 columns of cells with resolved
-// colours, taken from a copy of the display's state.
+// colours, taken from a snapshot of the display (host/snapshot.h).
 namespace host::terminal {
 
 constexpr int kColumns     = 80;
 constexpr int kMaxRows     = 50;
 constexpr int kMinTermRows = 24;  // smaller terminals get a notice instead
-
-// Everything of the display that the terminal shows, copied so that an
-// unchanged frame is found with one comparison and the last screen can be
-// written when the program has ended.
-struct Snapshot {
-    uint8_t rows           = 25;
-    uint8_t charHeight     = 16;
-    uint16_t startAddress  = 0;
-    bool blinkEnabled      = true;
-    bool cursorEnabled     = false;
-    uint8_t cursorStart    = 6;
-    uint8_t cursorEnd      = 7;
-    uint16_t cursorAddress = 0;
-    std::array<uint8_t, 16> palette{};
-    std::array<uint8_t, 768> dac{};
-    std::array<uint8_t, kMaxRows * kColumns * 2> text{};  // the visible rows from the start address
-    uint8_t biosCursorRow = 0;                            // the BIOS cursor, for the end
-    uint8_t biosCursorCol = 0;
-
-    // What shows: the BIOS cursor is no change.
-    bool operator==(const Snapshot& o) const
-    {
-        return rows == o.rows && charHeight == o.charHeight && startAddress == o.startAddress &&
-               blinkEnabled == o.blinkEnabled && cursorEnabled == o.cursorEnabled &&
-               cursorStart == o.cursorStart && cursorEnd == o.cursorEnd &&
-               cursorAddress == o.cursorAddress && palette == o.palette && dac == o.dac &&
-               text == o.text;
-    }
-};
-
-void SnapshotTake(const Display& display, Snapshot& snapshot);
 
 // Colour codes (term_colour) plus one that no real colour has.
 constexpr uint32_t kUnknownColour = 0xFE000000;  // what the terminal shows is not known

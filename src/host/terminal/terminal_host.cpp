@@ -274,7 +274,7 @@ void TerminalHost::WaitUntil(uint64_t deadlineUs, WaitReason reason)
             timeoutPtr      = &timeout;
         }
         int ready     = ppoll(fds, 2, timeoutPtr, nullptr);
-        size_t before = queueCount;
+        size_t before = queue.Count();
         if (ready > 0 && fds[1].revents != 0) {
             TtyDrainSignalFd();
         }
@@ -284,7 +284,7 @@ void TerminalHost::WaitUntil(uint64_t deadlineUs, WaitReason reason)
         if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
             HangUp();  // else poll would return at once, again and again
         }
-        if (queueCount > before) {
+        if (queue.Count() > before) {
             return;
         }
     }
@@ -326,9 +326,7 @@ bool TerminalHost::DecodeInput(bool paused)
         if (r.code == 0x2E03) {
             raise(SIGINT);  // Ctrl-C as a byte (no intr character set): ends at once all the same
         }
-        if (queueCount < kQueueSize) {
-            queue[(queueHead + queueCount) % kQueueSize] = r.code;
-            ++queueCount;
+        if (queue.Push(r.code)) {
             any = true;
         }
     }
@@ -339,13 +337,7 @@ bool TerminalHost::DecodeInput(bool paused)
 
 bool TerminalHost::TakeKey(uint16_t& code)
 {
-    if (queueCount == 0) {
-        return false;
-    }
-    code      = queue[queueHead];
-    queueHead = (queueHead + 1) % kQueueSize;
-    --queueCount;
-    return true;
+    return queue.Take(code);
 }
 
 void TerminalHost::Tone(unsigned hz)

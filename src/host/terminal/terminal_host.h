@@ -1,6 +1,7 @@
 #pragma once
 
 #include "host/host.h"
+#include "host/key_queue.h"
 #include "host/terminal/key_decoder.h"
 #include "host/terminal/screen_plan.h"
 #include "host/terminal/term_frame.h"
@@ -80,12 +81,9 @@ class TerminalHost final : public Host {
 
     // Bytes read but not yet a keystroke, and keystrokes not yet taken.
     std::array<uint8_t, 256> input{};
-    size_t inputCount                  = 0;
-    uint64_t inputSinceUs              = 0;
-    static constexpr size_t kQueueSize = 4096;
-    std::array<uint16_t, kQueueSize> queue{};
-    size_t queueHead  = 0;
-    size_t queueCount = 0;
+    size_t inputCount     = 0;
+    uint64_t inputSinceUs = 0;
+    KeyQueue queue{4096};
 };
 
 }  // namespace host::terminal

@@ -1,5 +1,7 @@
 #include "host/terminal/terminfo_keys.h"
 
+#include "pc/key_codes.h"
+
 #include <curses.h>
 #include <term.h>
 #include <unistd.h>
@@ -14,28 +16,28 @@ struct Capability {
 };
 
 constexpr Capability kCapabilities[] = {
-    {  "kf1",       0x3B00},
-    {  "kf2",       0x3C00},
-    {  "kf3",       0x3D00},
-    {  "kf4",       0x3E00},
-    {  "kf5",       0x3F00},
-    {  "kf6",       0x4000},
-    {  "kf7",       0x4100},
-    {  "kf8",       0x4200},
-    {  "kf9",       0x4300},
-    { "kf10",       0x4400},
-    {"kcuu1",       kKeyUp},
-    {"kcud1",     kKeyDown},
-    {"kcub1",     kKeyLeft},
-    {"kcuf1",    kKeyRight},
-    {"khome",     kKeyHome},
-    { "kend",      kKeyEnd},
-    {  "kpp",     kKeyPgUp},
-    {  "knp",     kKeyPgDn},
-    {"kich1",      kKeyIns},
-    {"kdch1",      kKeyDel},
-    { "kcbt", kKeyShiftTab},
-    { "kent",    kKeyEnter},
+    {  "kf1",       pc::kKeyWordF1},
+    {  "kf2",       pc::kKeyWordF2},
+    {  "kf3",       pc::kKeyWordF3},
+    {  "kf4",       pc::kKeyWordF4},
+    {  "kf5",       pc::kKeyWordF5},
+    {  "kf6",       pc::kKeyWordF6},
+    {  "kf7",       pc::kKeyWordF7},
+    {  "kf8",       pc::kKeyWordF8},
+    {  "kf9",       pc::kKeyWordF9},
+    { "kf10",      pc::kKeyWordF10},
+    {"kcuu1",       pc::kKeyWordUp},
+    {"kcud1",     pc::kKeyWordDown},
+    {"kcub1",     pc::kKeyWordLeft},
+    {"kcuf1",    pc::kKeyWordRight},
+    {"khome",     pc::kKeyWordHome},
+    { "kend",      pc::kKeyWordEnd},
+    {  "kpp",     pc::kKeyWordPgUp},
+    {  "knp",     pc::kKeyWordPgDn},
+    {"kich1",      pc::kKeyWordIns},
+    {"kdch1",      pc::kKeyWordDel},
+    { "kcbt", pc::kKeyWordShiftTab},
+    { "kent",    pc::kKeyWordEnter},
 };
 static_assert(sizeof(kCapabilities) / sizeof(kCapabilities[0]) <= KeyTable::kCapacity);
 

@@ -1,6 +1,7 @@
 #include "host/window/key_map.h"
 
 #include "host/render/cp437.h"
+#include "pc/key_codes.h"
 
 namespace host::window {
 
@@ -44,14 +45,14 @@ constexpr PcKey Letter(SDL_Scancode sdl, uint8_t scan, char lower)
 }
 constexpr PcKey FKey(SDL_Scancode sdl, int n)  // F1 to F10
 {
-    auto scan = static_cast<uint8_t>(0x3B + n - 1);
+    auto scan = static_cast<uint8_t>(pc::kScanF1 + n - 1);
     return {sdl,
             KeyClass::Fixed,
             scan,
             Sc(scan),
-            Sc(static_cast<uint8_t>(0x54 + n - 1)),
-            Sc(static_cast<uint8_t>(0x5E + n - 1)),
-            Sc(static_cast<uint8_t>(0x68 + n - 1))};
+            Sc(static_cast<uint8_t>(pc::kScanShiftF1 + n - 1)),
+            Sc(static_cast<uint8_t>(pc::kScanCtrlF1 + n - 1)),
+            Sc(static_cast<uint8_t>(pc::kScanAltF1 + n - 1))};
 }
 
 using K                 = KeyClass;
@@ -107,8 +108,7 @@ constexpr PcKey kKeys[] = {
     { SDL_SCANCODE_PERIOD,   K::Text, 0x34,  Ch(0x34,     '.'),  Ch(0x34,     '>'),        0,        0                           },
     { SDL_SCANCODE_SLASH,   K::Text, 0x35,  Ch(0x35,     '/'),  Ch(0x35,     '?'),        0,        0                             },
     { SDL_SCANCODE_SPACE,   K::Text, 0x39,  Ch(0x39,     ' '),  Ch(0x39,     ' '),  Ch(0x39,     ' '),                           Ch(0x39, ' ')},
- // The 102nd key of European keyboards; after backslash so that "\" typed
-  // without a key finds 2Bh.
+ // The 102nd key of European keyboards.
     { SDL_SCANCODE_NONUSBACKSLASH,   K::Text, 0x56,  Ch(0x56,    '\\'),  Ch(0x56,     '|'),        0,        0                                   },
 
     { SDL_SCANCODE_ESCAPE,  K::Fixed, 0x01,  Ch(0x01,    0x1B),  Ch(0x01,    0x1B),  Ch(0x01,    0x1B),                                   0},
@@ -241,12 +241,7 @@ bool KeyMapCharacter(char32_t character, uint8_t scan, uint16_t& code)
         return false;
     }
     if (scan == 0 && c < 0x80) {
-        for (const PcKey& k : kKeys) {
-            if (k.kind == KeyClass::Text && ((k.normal & 0xFF) == c || (k.shift & 0xFF) == c)) {
-                scan = k.scan;
-                break;
-            }
-        }
+        scan = pc::kUsScanOfAscii[c];
     }
     code = static_cast<uint16_t>(scan << 8 | c);
     return true;
@@ -336,7 +331,7 @@ KeyCodes KeyTranslator::Text(std::string_view utf8)
 KeyCodes KeyMapWheel(int steps)
 {
     KeyCodes codes;
-    uint16_t code = steps > 0 ? 0x4800 : 0x5000;  // Up, Down
+    uint16_t code = steps > 0 ? pc::kKeyWordUp : pc::kKeyWordDown;
     int count     = steps > 0 ? steps : -steps;
     for (int i = 0; i < count && codes.count < static_cast<int>(codes.codes.size()); ++i) {
         codes.codes[static_cast<size_t>(codes.count++)] = code;

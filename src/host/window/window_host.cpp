@@ -1,10 +1,11 @@
 #include "host/window/window_host.h"
 
 #include "host/child_spawn.h"
+#include "host/key_queue.h"
 #include "host/render/render.h"
+#include "host/snapshot.h"
 #include "host/window/canvas.h"
 #include "host/window/child_process.h"
-#include "host/window/frame_inputs.h"
 #include "host/window/key_map.h"
 #include "host/window/sdl_api.h"
 #include "host/window/speaker.h"
@@ -32,7 +33,7 @@ namespace host::window {
 
 namespace {
 
-constexpr int kKeyQueueSize     = 64;  // a typist far ahead of the program loses keys, as on a PC
+constexpr size_t kKeyQueueSize  = 64;  // a typist far ahead of the program loses keys, as on a PC
 constexpr int kDecorationMargin = 64;  // title bar and panels, kept free when sizing the window
 
 }  // namespace
@@ -42,16 +43,14 @@ struct WindowHost::State {
     SDL_Window* window = nullptr;
     Canvas canvas;
     const Display* display = nullptr;
-    FrameInputs last;
-    FrameInputs next;
+    Snapshot last;
+    Snapshot next;
     bool haveFrame  = false;
     bool needsDraw  = true;
     bool drawWhole  = true;  // the borders too: after exposure, resize, full screen
     bool fullScreen = false;
     KeyTranslator translator;
-    std::array<uint16_t, kKeyQueueSize> keys{};
-    int keyHead          = 0;
-    int keyCount         = 0;
+    KeyQueue keys{kKeyQueueSize};
     uint64_t keysArrived = 0;
     Speaker speaker;
     WindowStats stats;
@@ -61,7 +60,7 @@ struct WindowHost::State {
     bool quitAfterChild      = false;
     bool videoStarted        = false;
 #ifdef QUIB_HAVE_HOST_TERMINAL
-    terminal::Snapshot lastScreen;  // the display when it was detached
+    Snapshot lastScreen;  // the display when it was detached
     bool haveLastScreen = false;
 #endif
 };
@@ -222,9 +221,7 @@ void Draw(WindowHost::State& s)
 void QueueKeys(WindowHost::State& s, const KeyCodes& codes)
 {
     for (int i = 0; i < codes.count; ++i) {
-        if (s.keyCount < kKeyQueueSize) {
-            s.keys[(s.keyHead + s.keyCount) % kKeyQueueSize] = codes.codes[i];
-            ++s.keyCount;
+        if (s.keys.Push(codes.codes[i])) {
             ++s.keysArrived;
         }
     }
@@ -325,7 +322,7 @@ void LeaveLastScreen(WindowHost::State& s)
 {
 #ifdef QUIB_HAVE_HOST_TERMINAL
     if (s.display != nullptr) {
-        terminal::SnapshotTake(*s.display, s.lastScreen);
+        SnapshotTake(*s.display, s.lastScreen);
         s.haveLastScreen = true;
     }
     if (!s.haveLastScreen || isatty(STDOUT_FILENO) != 1 || tcgetpgrp(STDOUT_FILENO) != getpgrp()) {
@@ -374,7 +371,7 @@ void WindowHost::Attach(const Display* display)
 {
 #ifdef QUIB_HAVE_HOST_TERMINAL
     if (display == nullptr && s->display != nullptr) {
-        terminal::SnapshotTake(*s->display, s->lastScreen);
+        SnapshotTake(*s->display, s->lastScreen);
         s->haveLastScreen = true;
     }
 #endif
@@ -419,20 +416,14 @@ void WindowHost::WaitUntil(uint64_t deadlineUs, WaitReason /*reason*/)
 
 bool WindowHost::TakeKey(uint16_t& code)
 {
-    if (s->keyCount == 0) {
-        return false;
-    }
-    code       = s->keys[s->keyHead];
-    s->keyHead = (s->keyHead + 1) % kKeyQueueSize;
-    --s->keyCount;
-    return true;
+    return s->keys.Take(code);
 }
 
 void WindowHost::Present()
 {
     ++s->stats.presentCalls;
     if (s->display != nullptr) {
-        FrameInputsTake(*s->display, s->next);
+        SnapshotTake(*s->display, s->next);
         if (!s->haveFrame || !(s->next == s->last)) {
             render::Rasterize(*s->display, s->canvas.Pixels());
             // A smooth scroll between two rows moves only the preset row
@@ -482,7 +473,7 @@ int WindowHost::RunChild(const ChildSpec& child)
         }
     }
     // Keys typed into the window meanwhile were meant for nobody.
-    s->keyCount = 0;
+    s->keys.Clear();
     if (s->quitAfterChild) {
         EndAtOnce(*s);
     }

@@ -22,25 +22,6 @@ std::unique_ptr<Frame> Build(const Snapshot& s, bool blinkOn = true, FrameOption
     return f;
 }
 
-TEST(TermFrame, SnapshotStartsAtTheDisplayStartAndWrapsAt64K)
-{
-    std::vector<uint8_t> text(0x10000, 0);
-    Display d;
-    d.textMemory   = text.data();
-    d.rows         = 25;
-    d.startAddress = 0x7FF0;  // 16 cells before the end of the segment
-    text[0xFFE0]   = 'A';
-    text[0]        = 'B';
-    text[1]        = 0x1F;
-    Snapshot s;
-    SnapshotTake(d, s);
-    EXPECT_EQ(s.text[0], 'A');
-    EXPECT_EQ(s.text[32], 'B');
-    EXPECT_EQ(s.text[33], 0x1F);
-    // Below the visible rows nothing is copied, so drawing there is no change.
-    EXPECT_EQ(s.text[25 * 160], 0);
-}
-
 TEST(TermFrame, EveryCellCarriesItsForegroundAndBackground)
 {
     Snapshot s = StandardSnapshot();

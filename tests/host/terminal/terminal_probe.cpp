@@ -4,6 +4,7 @@
 // k aborts, v raises SIGSEGV, q ends after a second. Esc ends it with two rows above the cursor, as
 // a DOS program's exit picture. QUIB_PROBE_PID names a file for its process id; QUIB_PROBE_CHILD is
 // the shell command of its child.
+#include "host/host.h"
 #include "launcher/launcher.h"
 #include "pc/interrupts.h"
 #include "pc/machine.h"

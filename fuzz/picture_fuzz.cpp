@@ -1,13 +1,13 @@
 // The picture loader and the interpreter on arbitrary bytes. The first byte
 // picks the way in: bit 0 the view mode (80x25, 80x50), bit 1 a file read by
-// LoadPicture as the viewer reads it, or the bytes handed to AnsiWrite in
+// LoadPictureFile as the viewer reads it, or the bytes handed to AnsiWrite in
 // pieces cut wherever the next byte says, so sequences split anywhere.
 #include "ansi/ansi_parser.h"
 #include "ansi/ansi_screen.h"
 #include "dos/runtime.h"
 #include "fuzz_pc.h"
 #include "textui/console.h"
-#include "viewer/art_viewer.h"
+#include "viewer/picture_loader.h"
 #include "viewer/viewer_state.h"
 
 #include <cstddef>
@@ -16,18 +16,16 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::FuzzPowerOn();
-    uint8_t how = size > 0 ? data[0] : 0;
-    ConsoleSetMode((how & 1) != 0 ? ConsoleMode::Text80x50 : ConsoleMode::Text80x25);
+    uint8_t how      = size > 0 ? data[0] : 0;
+    ConsoleMode mode = (how & 1) != 0 ? ConsoleMode::Text80x50 : ConsoleMode::Text80x25;
     ClearVideoMemory();
     AnsiInit();
-    AnsiGotoXY(1, 1);
     if ((how & 2) == 0) {
         fuzz::FuzzWriteFile("PICTURE.ANS", data + (size > 0), size - (size > 0));
-        TextFile file;
-        TextReset(file, "PICTURE.ANS");
-        LoadPicture(file);
-        TextClose(file);
+        LoadPictureFile("PICTURE.ANS", mode, kViewerRowLimit);
     } else {
+        ConsoleSetMode(mode);
+        AnsiGotoXY(1, 1);
         for (size_t at = 1; at < size;) {
             size_t piece = data[at++] % 255 + 1;  // the cut, then that many bytes
             ShortString<255> chunk;

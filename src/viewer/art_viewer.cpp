@@ -1,6 +1,5 @@
 #include "viewer/art_viewer.h"
 
-#include "ansi/ansi_parser.h"
 #include "ansi/ansi_screen.h"
 #include "pc/ports.h"
 #include "textui/console.h"
@@ -22,10 +21,6 @@ constexpr uint8_t kScanPgUp = 73;
 constexpr uint8_t kScanDown = 80;
 constexpr uint8_t kScanPgDn = 81;
 
-constexpr uint8_t kFormFeed       = 12;
-constexpr uint8_t kChunkSpace     = 32;
-constexpr uint8_t kChunkColourEnd = 'm';  // the last byte of a colour sequence
-constexpr uint16_t kRowLimit      = 205;
 // The rows the 64 KiB text segment holds in full: a cursor moved further
 // (TAB, cursor commands) reaches rows whose cells are dropped.
 constexpr uint16_t kTextSegmentRows = 0x10000 / kAnsiRowBytes;
@@ -56,10 +51,9 @@ void WriteCrtc(uint8_t index, uint8_t value)
     pc::PortOutWord(pc::kPortCrtcIndex, static_cast<uint16_t>(value << 8 | index));
 }
 
-void SetViewMode()
+ConsoleMode ViewConsoleMode()
 {
-    ConsoleSetMode(viewer.viewMode == kViewMode80x50 ? ConsoleMode::Text80x50
-                                                     : ConsoleMode::Text80x25);
+    return viewer.viewMode == kViewMode80x50 ? ConsoleMode::Text80x50 : ConsoleMode::Text80x25;
 }
 
 void SwitchMode()
@@ -230,52 +224,11 @@ void AutoScrollUp()
     }
 }
 
-void LoadPicture(TextFile& file)
-{
-    // Bytes taken from the file, the CR LF of a line end counted as two so
-    // that the count never falls short of what was read.
-    uint32_t taken = 0;
-    while (!TextEof(file) && AnsiMaxRow < kRowLimit && taken < kPictureByteLimit) {
-        ShortString<255> chunk;
-        uint8_t c = 0;
-        do {
-            c = TextReadByte(file);
-            ++taken;
-            if (c != kFormFeed) {
-                chunk.Append(c);  // bytes beyond the 255th are dropped
-            }
-        } while (!TextEoln(file) && c != kChunkSpace && c != kChunkColourEnd &&
-                 taken < kPictureByteLimit);
-        AnsiWrite(chunk);
-        // The viewer's own row step at a line end; the highest row follows
-        // only when the interpreter next writes.
-        if (TextEoln(file) && !TextEof(file)) {
-            TextSkipLineEnd(file);
-            taken += 2;
-            ++AnsiRow;
-            AnsiCol = 1;
-        }
-    }
-}
-
 void ViewFile()
 {
     run.frameCounter = 0;
     for (;;) {  // the restart point after a mode switch
-        // The mode set shows the cursor again, so it is hidden after it; hidden
-        // before, it would blink over the top left corner of the picture.
-        SetViewMode();
-        HideCursor();
-        TextFile file;
-        // A file that cannot be opened reads as empty: a blank screen.
-        TextReset(file, viewer.selectedName.View());
-        ConsoleTextColor(7);
-        ConsoleTextBackground(0);
-        AnsiMaxRow = 0;
-        AnsiGotoXY(1, 1);
-        AnsiRearmBell();  // one bell a picture at most
-        LoadPicture(file);
-        TextClose(file);
+        LoadPictureFile(viewer.selectedName.View(), ViewConsoleMode(), kViewerRowLimit);
 
         run.speed             = 0;
         viewer.scrollPosition = 0;

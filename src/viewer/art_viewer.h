@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dos/runtime.h"
+#include "viewer/picture_loader.h"
 
 #include <cstdint>
 
@@ -11,12 +11,6 @@
 // Shows the picture until Esc or Enter; F2 reloads it in the other mode.
 // Leaves in 80x25 with the display start at 0 and text memory cleared.
 void ViewFile();
-// Bytes a picture is read to at most: far beyond the 205 rows of any
-// picture, short enough that an endless file shows at once.
-constexpr uint32_t kPictureByteLimit = uint32_t{4} << 20;
-// Feeds the open file to the interpreter in chunks, stopping at the first
-// Ctrl-Z, once row 205 has been reached, or after kPictureByteLimit bytes.
-void LoadPicture(TextFile& file);
 // Programs the display start for position `p` (scan lines, 16 a text row)
 // and waits for one vertical retrace; only in view modes 1 and 2.
 void SetScrollPosition(uint16_t p);

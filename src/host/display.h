@@ -20,6 +20,7 @@ struct Display {
     uint8_t cursorEnd = 7;                      // CRTC 0Bh bits 0-4
     uint16_t cursorAddress = 0;                 // CRTC 0Eh/0Fh, in cells
     bool blinkEnabled = true;                   // attribute mode control bit 3
+    uint8_t dotWidth = 9;                       // pixels a character: sequencer 01h bit 0, 8 or 9
     uint64_t frames = 0;                        // vertical retraces so far
     uint64_t timeUs = 0;                        // the PC clock
     char cwd[80] = {};                          // DOS current directory, "C:\ART"

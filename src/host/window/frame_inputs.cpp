@@ -33,6 +33,7 @@ void FrameInputsTake(const Display& d, FrameInputs& in)
     in.cursorEnd     = d.cursorEnd;
     in.cursorAddress = d.cursorAddress;
     in.blinkEnabled  = d.blinkEnabled;
+    in.dotWidth      = d.dotWidth;
     in.videoMode     = d.biosData != nullptr ? d.biosData[kBdaVideoMode] : 0;
     bool anyBlink    = d.cursorEnabled || (d.blinkEnabled && blinking);
     in.blinkPhase    = anyBlink ? d.frames / 8 : 0;

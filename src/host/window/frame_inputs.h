@@ -26,6 +26,7 @@ struct FrameInputs {
     uint8_t cursorEnd      = 0;
     uint16_t cursorAddress = 0;
     bool blinkEnabled      = false;
+    uint8_t dotWidth       = 0;
     uint8_t videoMode      = 0;
     // The retrace count in steps of 8 frames while anything on screen
     // blinks (the cursor, or a blinking character), else 0: each blink

@@ -19,6 +19,10 @@ void SetScrollPosition(uint16_t p);
 void AutoScrollDown();
 void AutoScrollUp();
 
+// The rows the 64 KiB text segment holds in full: a cursor moved further
+// (TAB, cursor commands) reaches rows whose cells are dropped.
+constexpr uint16_t kTextSegmentRows = 0x10000 / 160;
+
 // The pure parts of one frame of the scroll loop.
 constexpr int8_t kMaxKeySpeed     = 15;  // Up and Down stay within -15..15
 constexpr int8_t kPageSpeed       = 20;  // PgUp and PgDn set -20 and 20
@@ -33,8 +37,9 @@ struct ScrollMotion {
 // The speed after the extended key of this frame (0 for none).
 int8_t ScrollSpeedAfterKey(int8_t speed, uint8_t extendedKey);
 // The rows scrolled over after loading: the highest row reached, but no
-// more than text memory holds (a TAB or cursor command moves further).
-uint16_t ScrollHeight(uint16_t highestRow);
+// more than the picture's memory holds (a TAB or cursor command moves
+// further): text memory, or the SAUCE-aware viewer's tall buffer.
+uint16_t ScrollHeight(uint16_t highestRow, uint16_t rowsHeld = kTextSegmentRows);
 // The last position of a picture `highestRow` rows high.
 int32_t ScrollLimit(uint16_t highestRow);
 // The speed at either end: reversed and halved (toward zero) when bouncy.

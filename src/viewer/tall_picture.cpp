@@ -48,7 +48,9 @@ uint16_t TallRingCell(uint32_t row)
 
 bool TallOpen()
 {
-    TallClose();
+    // A block from a run stopped half-way belongs to a machine since reset:
+    // forgotten, never freed on this one.
+    tall             = TallState{};
     uint16_t segment = 0;
     if (DosAllocateBlock(kBufferKilobytes, segment) != 0 || segment == 0) {
         return false;

@@ -297,6 +297,62 @@ TEST_F(SauceViewTest, AThousandRowPictureScrollsToItsEndAndBack)
     }
 }
 
+// F2 in the middle of a tall picture reloads it in the other mode from the
+// top; before and after, every frame shows whole consecutive rows of the
+// picture, never a row the ring has not been given yet.
+TEST_F(SauceViewTest, F2InATallPictureReloadsAndEveryFrameStaysWhole)
+{
+    std::string script = "wait 300\n";
+    for (int i = 0; i < 45; ++i) {
+        script += "key PgDn\nwait 140\n";
+    }
+    script += "key F2\nwait 300\n";
+    for (int i = 0; i < 25; ++i) {
+        script += "key PgDn\nwait 140\n";
+    }
+    script += "key Esc";
+    BootWith(true, script);
+    WriteFile("TALL.ANS", NumberedRows(1000));
+    int deepest = 0;
+    std::vector<uint8_t> modes;
+    std::vector<std::string> faults;  // a frame's fault, "" when whole
+    Host().OnPresent([&](const host::Display& d) {
+        std::string first = ShownRow(d, 0);
+        if (first.rfind("row ", 0) != 0) {
+            faults.push_back("a first row of \"" + first + "\"");
+            return;
+        }
+        int top = std::atoi(first.c_str() + 4);
+        deepest = std::max(deepest, top);
+        if (modes.empty() || modes.back() != d.rows) {
+            modes.push_back(d.rows);
+        }
+        std::string fault;
+        int shown = d.rows + (d.presetRowScan != 0 ? 1 : 0);
+        for (int i = 1; i < shown && fault.empty(); ++i) {
+            if (ShownRow(d, i) != "row " + std::to_string(top + i)) {
+                fault = "below row " + std::to_string(top) + ": \"" + ShownRow(d, i) + "\"";
+            }
+        }
+        faults.push_back(fault);
+    });
+    ASSERT_EQ(View("TALL.ANS", kViewMode80x25, false, false), 0);
+    // From the first whole frame to the last (leaving clears text memory).
+    size_t first = 0, last = 0;
+    for (size_t k = 0; k < faults.size(); ++k) {
+        if (faults[k].empty()) {
+            first = first == 0 && last == 0 ? k : first;
+            last  = k;
+        }
+    }
+    ASSERT_GT(last, first + 400);
+    for (size_t k = first; k <= last; ++k) {
+        ASSERT_EQ(faults[k], "") << "frame " << k;
+    }
+    EXPECT_GT(deepest, 450) << "past the 409 rows text memory holds";
+    EXPECT_EQ(modes, (std::vector<uint8_t>{25, 50})) << "F2 switched to 80x50";
+}
+
 // PgDn to the far end of the tall picture: the position stops there, or
 // turns and halves its speed with bouncy on, as at the end of a picture in
 // text memory.

@@ -19,7 +19,7 @@ struct Sauce {
     uint8_t dataType = 1;  // character
     uint8_t fileType = 1;  // ANSI
     uint8_t flags    = 0;
-    std::string font;
+    std::string font{};
     uint16_t tinfo1 = 80;
     uint16_t tinfo2 = 25;
     int64_t size    = -1;  // the data size the record claims; -1: the real one

@@ -103,19 +103,11 @@ bool PowerOnOurs(host::headless::HeadlessHost& host, const fs::path& folder, dou
 // One picture as the art viewer loads it, then drawn whole and written.
 bool RenderOurs(const host::Display& display, Picture& p, const std::string& out)
 {
-    ConsoleSetMode(ConsoleMode::Text80x25);
     ClearVideoMemory();
-    TextFile file;
-    TextReset(file, p.dos);
-    ConsoleTextColor(7);
-    ConsoleTextBackground(0);
-    AnsiMaxRow = 0;
-    AnsiGotoXY(1, 1);
-    LoadPicture(file);
-    p.fits = TextEof(file);  // the loader read it all before row 205
-    TextClose(file);
+    LoadedPicture loaded = LoadPictureFile(p.dos, ConsoleMode::Text80x25, kViewerRowLimit);
+    p.fits               = loaded.wholeFile;  // the loader read it all before row 205
     DosLastResult();
-    p.rows = std::max<int>(AnsiMaxRow, 1);
+    p.rows = std::max<int>(loaded.highestRow, 1);
     std::string error;
     if (!host::render::WriteRowsPng(out, display, 0, p.rows, error)) {
         std::fprintf(stderr, "ansilove_compare: %s\n", error.c_str());

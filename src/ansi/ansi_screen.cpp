@@ -15,9 +15,12 @@ constexpr uint16_t kBellHz      = 2000;
 constexpr uint16_t kBellMs      = 75;
 constexpr int32_t kSegmentBytes = 0x10000;
 
+constexpr uint16_t kRowParagraphs = kAnsiRowBytes / 16;
+
 struct ScreenState {
-    uint16_t segment = pc::kColourTextSegment;
-    bool bellRung    = false;  // a BEL has sounded since AnsiRearmBell
+    uint16_t segment    = pc::kColourTextSegment;
+    uint16_t bufferRows = 0;      // rows of a buffer in conventional memory; 0: text memory
+    bool bellRung       = false;  // a BEL has sounded since AnsiRearmBell
 };
 ScreenState screen;
 
@@ -25,6 +28,16 @@ ScreenState screen;
 // off the screen is dropped.
 void StoreCell(uint16_t col, uint16_t row, uint8_t ch, uint8_t attr)
 {
+    if (screen.bufferRows != 0) {
+        if (col < 1 || col > kAnsiColumns || row < 1 || row > screen.bufferRows) {
+            return;
+        }
+        auto segment = static_cast<uint16_t>(screen.segment + (row - 1) * kRowParagraphs);
+        auto offset  = static_cast<uint16_t>((col - 1) * 2);
+        pc::MemWriteByte(segment, offset, ch);
+        pc::MemWriteByte(segment, static_cast<uint16_t>(offset + 1), attr);
+        return;
+    }
     int32_t offset = AnsiCellOffset(col, row);
     if (offset < 0) {
         return;
@@ -76,6 +89,18 @@ void AnsiInit()
     AnsiRow    = 0;
     AnsiMaxRow = 0;
     AnsiParserInit();
+}
+
+void AnsiUseBuffer(uint16_t segment, uint16_t rows)
+{
+    screen.segment    = segment;
+    screen.bufferRows = rows;
+}
+
+void AnsiUseTextMemory()
+{
+    screen.segment    = pc::kColourTextSegment;
+    screen.bufferRows = 0;
 }
 
 void AnsiRearmBell()
@@ -153,8 +178,19 @@ void AnsiTab()
 void AnsiEraseDisplay()
 {
     // The console's window is the visible screen at the top of the virtual
-    // screen; rows below it and the highest row stay as they are.
-    ConsoleClear();
+    // screen; rows below it and the highest row stay as they are. A buffer
+    // has its top rows blanked the same way, the console's cursor homed.
+    if (screen.bufferRows != 0) {
+        uint8_t attr = ConsoleAttr();
+        for (int row = 1; row <= ConsoleRows(); ++row) {
+            for (uint16_t col = 1; col <= kAnsiColumns; ++col) {
+                StoreCell(col, static_cast<uint16_t>(row), ' ', attr);
+            }
+        }
+        ConsoleGotoXY(1, 1);
+    } else {
+        ConsoleClear();
+    }
     AnsiGotoXY(1, 1);
 }
 

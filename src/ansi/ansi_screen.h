@@ -25,6 +25,13 @@ constexpr uint16_t kAnsiRowBytes = 160;
 // Selects colour text memory and resets the cursor, the highest row and the
 // parser's state to zero, as at program start.
 void AnsiInit();
+// A virtual screen of `rows` rows in conventional memory instead: row r
+// (from 1) at segment + (r - 1) * 10, each row 160 bytes on a paragraph of
+// its own. Cells below row `rows` are dropped, and erase-display blanks its
+// rows 1-25 (1-50 in the 50-row mode) instead of the visible screen.
+void AnsiUseBuffer(uint16_t segment, uint16_t rows);
+// Colour text memory again, as AnsiInit selects it.
+void AnsiUseTextMemory();
 void AnsiGotoXY(uint8_t col, int32_t row);
 // BEL beeps for 75 ms the first time after this (and after AnsiInit) and is
 // silent after that: a file of bells would otherwise hold the viewer 75 ms a

@@ -23,6 +23,7 @@ struct Display {
     uint8_t biosCursorRow = 0;                  // the BIOS cursor of page 0, 0-based
     uint8_t biosCursorCol = 0;
     int keysWaiting = 0;                        // keys in the BIOS keyboard ring
+    uint8_t dotWidth = 9;                       // pixels a character: sequencer 01h bit 0, 8 or 9
     uint64_t frames = 0;                        // vertical retraces so far
     uint64_t timeUs = 0;                        // the PC clock
     char cwd[80] = {};                          // DOS current directory, "C:\ART"

@@ -24,6 +24,7 @@ void SnapshotTake(const Display& display, Snapshot& s)
         std::memcpy(s.dac.data(), display.dac, s.dac.size());
     }
     s.videoMode     = display.videoMode;
+    s.dotWidth      = display.dotWidth;
     s.biosCursorRow = display.biosCursorRow;
     s.biosCursorCol = display.biosCursorCol;
     // Only the rows that show count, so that drawing below them (the

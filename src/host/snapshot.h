@@ -35,6 +35,7 @@ struct Snapshot {
     // the display shows, and those a preset row scan brings in; zero beyond.
     std::array<uint8_t, kSnapshotRows * kSnapshotColumns * 2> text{};
     uint8_t videoMode     = 3;
+    uint8_t dotWidth      = 9;  // pixels a character: 8 with the sequencer's 8-dot clock
     uint8_t biosCursorRow = 0;  // the BIOS cursor, for what is left at the end
     uint8_t biosCursorCol = 0;
 
@@ -46,7 +47,7 @@ struct Snapshot {
                cursorEnabled == o.cursorEnabled && cursorStart == o.cursorStart &&
                cursorEnd == o.cursorEnd && cursorAddress == o.cursorAddress &&
                blinkPhase == o.blinkPhase && palette == o.palette && dac == o.dac &&
-               text == o.text && videoMode == o.videoMode;
+               text == o.text && videoMode == o.videoMode && dotWidth == o.dotWidth;
     }
 };
 

@@ -8,6 +8,7 @@
 #include "pc/vga_attribute.h"
 #include "pc/vga_crtc.h"
 #include "pc/vga_dac.h"
+#include "pc/vga_sequencer.h"
 
 namespace pc {
 namespace {
@@ -112,6 +113,7 @@ void SetMode(uint8_t al)
         SetBdaWord(static_cast<uint16_t>(kBdaCursorPage0 + page * 2), 0);
     }
     CrtcSetMode3();
+    SeqSetTextMode();
     AttrSetTextMode();
     DacLoadDefault();
     SetCharHeight(16);

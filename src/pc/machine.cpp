@@ -11,6 +11,7 @@
 #include "pc/vga_attribute.h"
 #include "pc/vga_crtc.h"
 #include "pc/vga_dac.h"
+#include "pc/vga_sequencer.h"
 
 #include <cstring>
 #include <utility>
@@ -96,6 +97,7 @@ bool PcPowerOn(host::Host& host, const PowerOnOptions& options, std::string& err
     std::strcpy(g.display.cwd, "C:\\");
     CrtcPowerOn();
     AttrPowerOn();
+    SeqPowerOn();
     DacPowerOn();
     KbdPowerOn();
     VideoPowerOn();

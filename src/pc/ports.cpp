@@ -4,6 +4,7 @@
 #include "pc/vga_attribute.h"
 #include "pc/vga_crtc.h"
 #include "pc/vga_dac.h"
+#include "pc/vga_sequencer.h"
 
 namespace pc {
 namespace {
@@ -24,6 +25,8 @@ uint8_t PortIn(uint16_t port)
         return ClockReadInputStatus();
     case kPortAttributeController: return AttrReadIndex();
     case kPortAttributeRead: return AttrReadData();
+    case kPortSequencerIndex: return SeqReadIndex();
+    case kPortSequencerData: return SeqReadData();
     case kPortDacPelMask: return DacPelMask();
     case kPortDacReadIndex: return DacReadIndexState();
     case kPortDacWriteIndex: return DacWriteIndex();
@@ -38,6 +41,8 @@ void PortOut(uint16_t port, uint8_t value)
     case kPortCrtcIndex: CrtcWriteIndex(value); break;
     case kPortCrtcData: CrtcWriteData(value); break;
     case kPortAttributeController: AttrWritePort(value); break;
+    case kPortSequencerIndex: SeqWriteIndex(value); break;
+    case kPortSequencerData: SeqWriteData(value); break;
     case kPortDacPelMask: DacSetPelMask(value); break;
     case kPortDacReadIndex: DacSetReadIndex(value); break;
     case kPortDacWriteIndex: DacSetWriteIndex(value); break;

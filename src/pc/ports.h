@@ -12,6 +12,8 @@ constexpr uint16_t kPortDacReadIndex = 0x3C7;
 constexpr uint16_t kPortDacWriteIndex = 0x3C8;
 constexpr uint16_t kPortDacData = 0x3C9;
 constexpr uint16_t kPortAttributeController = 0x3C0;
+constexpr uint16_t kPortSequencerIndex = 0x3C4;
+constexpr uint16_t kPortSequencerData = 0x3C5;
 
 constexpr uint8_t kCrtcPresetRowScan = 0x08;
 constexpr uint8_t kCrtcMaxScanLine = 0x09;

@@ -1,29 +1,34 @@
 #include "viewer/art_viewer.h"
 
-#include "ansi/ansi_parser.h"
 #include "ansi/ansi_screen.h"
+#include "dos/exec.h"
+#include "pc/interrupts.h"
+#include "pc/dos_codes.h"
 #include "pc/key_codes.h"
 #include "pc/ports.h"
 #include "textui/console.h"
 #include "textui/primitives.h"
 #include "textui/short_string.h"
+#include "viewer/sauce_flags.h"
+#include "viewer/tall_picture.h"
 #include "viewer/viewer_state.h"
 
 #include <algorithm>
 
 namespace {
 
-constexpr uint8_t kFormFeed       = 12;
-constexpr uint8_t kChunkSpace     = 32;
-constexpr uint8_t kChunkColourEnd = 'm';  // the last byte of a colour sequence
-constexpr uint16_t kRowLimit      = 205;
-// The rows the 64 KiB text segment holds in full: a cursor moved further
-// (TAB, cursor commands) reaches rows whose cells are dropped.
-constexpr uint16_t kTextSegmentRows = 0x10000 / kAnsiRowBytes;
-constexpr uint16_t kScreenRows      = 25;
-constexpr int32_t kScanLinesPerRow  = 16;
-constexpr uint8_t kRetraceBit       = 0x08;  // input status 1, bit 3
-constexpr int32_t kAutoStep         = 8;     // scan lines a frame, half a row in 80x25
+constexpr uint16_t kScreenRows     = 25;
+constexpr int32_t kScanLinesPerRow = 16;
+constexpr uint8_t kRetraceBit      = 0x08;  // input status 1, bit 3
+constexpr int32_t kAutoStep        = 8;     // scan lines a frame, half a row in 80x25
+// Rows copied into text memory beyond the window on either side: more than
+// the fastest scroll (20 scan lines) moves in a frame.
+constexpr int32_t kRowsAhead = 4;
+
+constexpr uint8_t kSeqSyncReset    = 0x01;  // reset register: bit 1 clear, sequencer halted
+constexpr uint8_t kSeqRunning      = 0x03;
+constexpr uint8_t kSeqClockingMode = 0x01;
+constexpr uint8_t kSeqEightDots    = 0x01;  // clocking mode bit 0
 
 struct ViewerRun {
     int8_t speed         = 0;
@@ -31,8 +36,57 @@ struct ViewerRun {
     uint8_t lastKey      = 0;  // kept from frame to frame
     uint8_t extendedKey  = 0;
     bool leave           = false;
+    // The SAUCE-aware viewer: the display the record asks for, and whether
+    // the picture lives in the tall buffer rather than in text memory.
+    SauceDisplay sauce;
+    bool tall = false;
 };
 ViewerRun run;
+
+// The rows scrolled over: the highest row, as far as the picture's memory holds.
+uint16_t PictureHeight()
+{
+    return ScrollHeight(AnsiMaxRow, run.tall ? kTallRows : kTextSegmentRows);
+}
+
+bool SauceAware()
+{
+    return DosGetEnv("QUIB_SAUCE") == "1";
+}
+
+// INT 10h AX=1003h: BL 0 makes attribute bit 7 background intensity, 1 blink.
+void SetBlink(bool on)
+{
+    pc::Registers r;
+    r.ax = 0x1003;
+    r.SetBl(on ? 1 : 0);
+    pc::Interrupt(pc::kIntVideo, r);
+}
+
+// The sequencer's dot clock, held in synchronous reset while it changes.
+void SetEightDots(bool on)
+{
+    auto seq = [](uint8_t index, uint8_t value) {
+        pc::PortOutWord(pc::kPortSequencerIndex, static_cast<uint16_t>(value << 8 | index));
+    };
+    pc::PortOut(pc::kPortSequencerIndex, kSeqClockingMode);
+    uint8_t clocking = pc::PortIn(pc::kPortSequencerData);
+    clocking = static_cast<uint8_t>(on ? clocking | kSeqEightDots : clocking & ~kSeqEightDots);
+    seq(0x00, kSeqSyncReset);
+    seq(kSeqClockingMode, clocking);
+    seq(0x00, kSeqRunning);
+}
+
+// After each mode set, which gives back blinking and 9 dots.
+void ApplySauceDisplay()
+{
+    if (run.sauce.iceColours) {
+        SetBlink(false);
+    }
+    if (run.sauce.eightDots) {
+        SetEightDots(true);
+    }
+}
 
 void WaitRetraceBit(bool set)
 {
@@ -47,10 +101,9 @@ void WriteCrtc(uint8_t index, uint8_t value)
     pc::PortOutWord(pc::kPortCrtcIndex, static_cast<uint16_t>(value << 8 | index));
 }
 
-void SetViewMode()
+ConsoleMode ViewConsoleMode()
 {
-    ConsoleSetMode(viewer.viewMode == kViewMode80x50 ? ConsoleMode::Text80x50
-                                                     : ConsoleMode::Text80x25);
+    return viewer.viewMode == kViewMode80x50 ? ConsoleMode::Text80x50 : ConsoleMode::Text80x25;
 }
 
 void SwitchMode()
@@ -58,6 +111,7 @@ void SwitchMode()
     viewer.viewMode = viewer.viewMode == kViewMode80x25 ? kViewMode80x50 : kViewMode80x25;
     SetScrollPosition(0);
     ClearVideoMemory();
+    TallForgetRing();
 }
 
 // Returns true when F2 (or '<', whose code it shares) asks for the other mode.
@@ -99,7 +153,7 @@ bool RunScrollLoop()
         }
         run.speed = ScrollSpeedAfterKey(run.speed, run.extendedKey);
         ScrollMotion motion{viewer.scrollPosition, run.speed, run.frameCounter};
-        motion                = ScrollStep(motion, ScrollHeight(AnsiMaxRow), viewer.bouncy != 0);
+        motion                = ScrollStep(motion, PictureHeight(), viewer.bouncy != 0);
         viewer.scrollPosition = motion.position;
         run.speed             = motion.speed;
         run.frameCounter      = motion.frameCounter;
@@ -140,9 +194,9 @@ int32_t ScrollLimit(uint16_t highestRow)
     return (int32_t{highestRow} - kScreenRows) * kScanLinesPerRow;
 }
 
-uint16_t ScrollHeight(uint16_t highestRow)
+uint16_t ScrollHeight(uint16_t highestRow, uint16_t rowsHeld)
 {
-    return std::min(highestRow, kTextSegmentRows);
+    return std::min(highestRow, rowsHeld);
 }
 
 int8_t BounceSpeed(int8_t speed, bool bouncy)
@@ -182,6 +236,15 @@ void SetScrollPosition(uint16_t p)
     }
     // A 16-bit cell offset; positions stay below 13120, so it never wraps.
     auto start = static_cast<uint16_t>(p / kScanLinesPerRow * kAnsiColumns);
+    // A tall picture shows through the ring in text memory: the rows of this
+    // frame are there already (copied ahead the frame before, or now after a
+    // jump), and the start address is the top row's place in the ring.
+    int32_t top     = p / kScanLinesPerRow + 1;
+    int32_t visible = mode == kViewMode80x50 ? 50 : kScreenRows + 1;
+    if (run.tall) {
+        TallShowRows(top, top + visible - 1);
+        start = TallRingCell(static_cast<uint32_t>(top));
+    }
     WriteCrtc(pc::kCrtcStartHigh, static_cast<uint8_t>(start >> 8));
     WriteCrtc(pc::kCrtcStartLow, static_cast<uint8_t>(start));
     WaitRetraceBit(true);
@@ -190,15 +253,19 @@ void SetScrollPosition(uint16_t p)
         // same frame. In 80x50 the picture moves by whole rows.
         WriteCrtc(pc::kCrtcPresetRowScan, static_cast<uint8_t>(p % kScanLinesPerRow));
     }
+    if (run.tall) {
+        // The rows the next frames may reach, while this retrace lasts.
+        TallShowRows(top - kRowsAhead, top + visible - 1 + kRowsAhead);
+    }
     WaitRetraceBit(false);
 }
 
 void AutoScrollDown()
 {
-    if (ScrollHeight(AnsiMaxRow) <= kScreenRows || ConsoleKeyPressed()) {
+    if (PictureHeight() <= kScreenRows || ConsoleKeyPressed()) {
         return;
     }
-    int32_t n = (int32_t{ScrollHeight(AnsiMaxRow)} - kScreenRows) * 2;
+    int32_t n = (int32_t{PictureHeight()} - kScreenRows) * 2;
     for (int32_t i = 1; i <= n; ++i) {
         if (ConsoleKeyPressed()) {
             viewer.scrollPosition = i * kAutoStep;
@@ -210,10 +277,10 @@ void AutoScrollDown()
 
 void AutoScrollUp()
 {
-    if (ScrollHeight(AnsiMaxRow) <= kScreenRows || ConsoleKeyPressed()) {
+    if (PictureHeight() <= kScreenRows || ConsoleKeyPressed()) {
         return;
     }
-    int32_t n = (int32_t{ScrollHeight(AnsiMaxRow)} - kScreenRows) * 2;
+    int32_t n = (int32_t{PictureHeight()} - kScreenRows) * 2;
     for (int32_t i = n; i >= 0; --i) {
         if (ConsoleKeyPressed()) {
             viewer.scrollPosition = i * kAutoStep;
@@ -223,52 +290,40 @@ void AutoScrollUp()
     }
 }
 
-void LoadPicture(TextFile& file)
-{
-    // Bytes taken from the file, the CR LF of a line end counted as two so
-    // that the count never falls short of what was read.
-    uint32_t taken = 0;
-    while (!TextEof(file) && AnsiMaxRow < kRowLimit && taken < kPictureByteLimit) {
-        ShortString<255> chunk;
-        uint8_t c = 0;
-        do {
-            c = TextReadByte(file);
-            ++taken;
-            if (c != kFormFeed) {
-                chunk.Append(c);  // bytes beyond the 255th are dropped
-            }
-        } while (!TextEoln(file) && c != kChunkSpace && c != kChunkColourEnd &&
-                 taken < kPictureByteLimit);
-        AnsiWrite(chunk);
-        // The viewer's own row step at a line end; the highest row follows
-        // only when the interpreter next writes.
-        if (TextEoln(file) && !TextEof(file)) {
-            TextSkipLineEnd(file);
-            taken += 2;
-            ++AnsiRow;
-            AnsiCol = 1;
-        }
-    }
-}
-
 void ViewFile()
 {
     run.frameCounter = 0;
+    run.sauce        = SauceDisplay{};
+    run.tall         = false;
+    ViewMode chosen  = viewer.viewMode;
+    // A run the host stops half-way (a test's script ending) must not leave
+    // SetScrollPosition showing a buffer that is gone.
+    struct TallOff {
+        ~TallOff()
+        {
+            run.tall = false;
+        }
+    } tallOff;
+    if (SauceAware()) {
+        run.sauce = SauceDisplayOfFile(viewer.selectedName.View());
+        if (run.sauce.fontMode != 0) {
+            viewer.viewMode = run.sauce.fontMode;  // for this picture; F2 still switches
+        }
+        run.tall = TallOpen();  // without the memory, the picture stays in text memory
+    }
     for (;;) {  // the restart point after a mode switch
-        // The mode set shows the cursor again, so it is hidden after it; hidden
-        // before, it would blink over the top left corner of the picture.
-        SetViewMode();
-        HideCursor();
-        TextFile file;
-        // A file that cannot be opened reads as empty: a blank screen.
-        TextReset(file, viewer.selectedName.View());
-        ConsoleTextColor(7);
-        ConsoleTextBackground(0);
-        AnsiMaxRow = 0;
-        AnsiGotoXY(1, 1);
-        AnsiRearmBell();  // one bell a picture at most
-        LoadPicture(file);
-        TextClose(file);
+        if (run.tall) {
+            TallClear();
+            AnsiUseBuffer(TallSegment(), kTallRows);
+        }
+        LoadPictureFile(viewer.selectedName.View(), ViewConsoleMode(),
+                        run.tall ? kTallRows : kViewerRowLimit);
+        ApplySauceDisplay();
+        if (run.tall) {
+            AnsiUseTextMemory();
+            TallForgetRing();
+            TallShowRows(1, kRingRows);
+        }
 
         run.speed             = 0;
         viewer.scrollPosition = 0;
@@ -281,11 +336,24 @@ void ViewFile()
         // extended key only its leading 0.
         run.lastKey = ConsoleKeyPressed() ? ConsoleReadKey() : 0;
 
-        bool otherMode = ScrollHeight(AnsiMaxRow) <= kScreenRows ? WaitStatic() : RunScrollLoop();
+        bool otherMode = PictureHeight() <= kScreenRows ? WaitStatic() : RunScrollLoop();
         if (!otherMode) {
             break;
         }
         SwitchMode();
     }
     Leave();
+    if (run.sauce.iceColours) {
+        SetBlink(true);
+    }
+    if (run.sauce.eightDots) {
+        SetEightDots(false);
+    }
+    if (run.tall) {
+        TallClose();
+        run.tall = false;
+    }
+    if (run.sauce.fontMode != 0) {
+        viewer.viewMode = chosen;
+    }
 }

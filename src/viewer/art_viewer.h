@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dos/runtime.h"
+#include "viewer/picture_loader.h"
 
 #include <cstdint>
 
@@ -11,12 +11,6 @@
 // Shows the picture until Esc or Enter; F2 reloads it in the other mode.
 // Leaves in 80x25 with the display start at 0 and text memory cleared.
 void ViewFile();
-// Bytes a picture is read to at most: far beyond the 205 rows of any
-// picture, short enough that an endless file shows at once.
-constexpr uint32_t kPictureByteLimit = uint32_t{4} << 20;
-// Feeds the open file to the interpreter in chunks, stopping at the first
-// Ctrl-Z, once row 205 has been reached, or after kPictureByteLimit bytes.
-void LoadPicture(TextFile& file);
 // Programs the display start for position `p` (scan lines, 16 a text row)
 // and waits for one vertical retrace; only in view modes 1 and 2.
 void SetScrollPosition(uint16_t p);
@@ -24,6 +18,10 @@ void SetScrollPosition(uint16_t p);
 // stops either where it is and stays waiting.
 void AutoScrollDown();
 void AutoScrollUp();
+
+// The rows the 64 KiB text segment holds in full: a cursor moved further
+// (TAB, cursor commands) reaches rows whose cells are dropped.
+constexpr uint16_t kTextSegmentRows = 0x10000 / 160;
 
 // The pure parts of one frame of the scroll loop.
 constexpr int8_t kMaxKeySpeed     = 15;  // Up and Down stay within -15..15
@@ -39,8 +37,9 @@ struct ScrollMotion {
 // The speed after the extended key of this frame (0 for none).
 int8_t ScrollSpeedAfterKey(int8_t speed, uint8_t extendedKey);
 // The rows scrolled over after loading: the highest row reached, but no
-// more than text memory holds (a TAB or cursor command moves further).
-uint16_t ScrollHeight(uint16_t highestRow);
+// more than the picture's memory holds (a TAB or cursor command moves
+// further): text memory, or the SAUCE-aware viewer's tall buffer.
+uint16_t ScrollHeight(uint16_t highestRow, uint16_t rowsHeld = kTextSegmentRows);
 // The last position of a picture `highestRow` rows high.
 int32_t ScrollLimit(uint16_t highestRow);
 // The speed at either end: reversed and halved (toward zero) when bouncy.

@@ -4,6 +4,7 @@
 #include "pc/dos_codes.h"
 #include "pc/memory.h"
 #include "textui/console.h"
+#include "viewer/sauce_flags.h"
 
 #include <cstring>
 
@@ -116,21 +117,11 @@ void BuildFileList()
 void ProbeSauce(FileEntry& e)
 {
     e.sauceProbed = 1;
-    ByteFile f;
-    if (ByteOpen(f, e.name.View()) != 0) {
-        DosLastResult();
-        return;
+    uint32_t size = 0;
+    if (SauceReadRecord(e.name.View(), e.sauce, size) &&
+        std::memcmp(e.sauce.data(), "SAUCE", 5) == 0) {
+        e.kind = KindSauceFile;
     }
-    uint32_t size = ByteSize(f);
-    if (size > 128 && ByteSeek(f, size - 128) == 0) {
-        uint16_t got = 0;
-        if (ByteRead(f, e.sauce.data(), 128, got) == 0 && got == 128 &&
-            std::memcmp(e.sauce.data(), "SAUCE", 5) == 0) {
-            e.kind = KindSauceFile;
-        }
-    }
-    ByteClose(f);
-    DosLastResult();
 }
 
 void DrawListLines()

@@ -2,7 +2,9 @@
 #include "pc/bios_video_internal.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "pc/vga_attribute.h"
 #include "pc/vga_crtc.h"
+#include "pc/vga_sequencer.h"
 #include "pc_test.h"
 
 #include <gtest/gtest.h>
@@ -169,6 +171,26 @@ TEST_F(BiosVideoTest, PaletteRegisterReadGivesTheTextModeMapping)
     for (int c = 0; c < 16; ++c) {
         EXPECT_EQ(Video(0x1007, static_cast<uint16_t>(c)).bh(), expected[c]) << "colour " << c;
     }
+}
+
+// 1003h sets what attribute bit 7 means in the attribute controller's mode
+// control register; a mode set gives back blinking and the 9-dot clock.
+TEST_F(BiosVideoTest, BlinkOrIntensityAndTheModeSetResetsBothWidthAndBlink)
+{
+    Video(0x1003, 0x0000);
+    EXPECT_FALSE(Display().blinkEnabled);
+    EXPECT_EQ(pc::AttrRegister(pc::kAttrModeControl) & 0x08, 0);
+    EXPECT_EQ(pc::AttrRegister(pc::kAttrModeControl) & 0x04, 0x04) << "the ninth column stays";
+    Video(0x1003, 0x0001);
+    EXPECT_TRUE(Display().blinkEnabled);
+
+    Video(0x1003, 0x0000);
+    pc::PortOutWord(pc::kPortSequencerIndex, 0x0101);
+    ASSERT_EQ(Display().dotWidth, 8);
+    Video(0x0003);
+    EXPECT_TRUE(Display().blinkEnabled);
+    EXPECT_EQ(Display().dotWidth, 9);
+    EXPECT_EQ(pc::SeqRegister(pc::kSeqClockingMode), 0x00);
 }
 
 TEST_F(BiosVideoTest, TeletypeWritesAdvancesAndScrollsAtTheBottom)

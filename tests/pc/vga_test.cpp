@@ -3,6 +3,7 @@
 #include "pc/vga_crtc.h"
 #include "pc/vga_dac.h"
 #include "pc/vga_dac_internal.h"
+#include "pc/vga_sequencer.h"
 #include "pc_test.h"
 
 #include <gtest/gtest.h>
@@ -137,6 +138,39 @@ TEST_F(VgaTest, AttributeControllerAlternatesIndexAndDataUntilStatusIsRead)
     PortOut(pc::kPortAttributeController, 0x04);  // mode control without blink
     EXPECT_FALSE(Display().blinkEnabled);
     EXPECT_EQ(pc::AttrRegister(5), 0x05);
+}
+
+// The clocking mode register's bit 0 picks 8 or 9 dots a character, written
+// as DOS programs do: a word to 3C4h, or index and data one byte each; the
+// other bits and registers leave the width alone.
+TEST_F(VgaTest, SequencerClockingModePicksEightOrNineDots)
+{
+    EXPECT_EQ(Display().dotWidth, 9) << "after power-on";
+    struct Case {
+        const char* name;
+        uint16_t word;  // value << 8 | index, to 3C4h
+        uint8_t dotWidth;
+    };
+    const Case cases[] = {
+        {            "8-dot clock", 0x0101, 8},
+        {  "synchronous reset too", 0x0100, 8},
+        {"screen off, 9-dot clock", 0x2001, 9},
+        { "8 dots, screen off too", 0x2101, 8},
+        {      "the map mask only", 0x0F02, 8},
+        { "an index past the last", 0x0007, 8},
+        {"back to the 9-dot clock", 0x0001, 9},
+    };
+    for (const Case& c : cases) {
+        pc::PortOutWord(pc::kPortSequencerIndex, c.word);
+        EXPECT_EQ(Display().dotWidth, c.dotWidth) << c.name;
+    }
+    PortOut(pc::kPortSequencerIndex, pc::kSeqClockingMode);
+    PortOut(pc::kPortSequencerData, 0x01);
+    EXPECT_EQ(Display().dotWidth, 8) << "byte writes";
+    EXPECT_EQ(PortIn(pc::kPortSequencerIndex), pc::kSeqClockingMode);
+    EXPECT_EQ(PortIn(pc::kPortSequencerData), 0x01);
+    PortOut(pc::kPortSequencerIndex, 0x0D);  // the index port keeps 3 bits: 05h, nothing
+    EXPECT_EQ(PortIn(pc::kPortSequencerData), 0x00);
 }
 
 TEST_F(VgaTest, UnusedPortsFloatHigh)

@@ -101,13 +101,13 @@ TEST_F(CorpusTest, AFewPicturesLeaveTheseCells)
         uint64_t hash;
     };
     const Case cases[] = {
-        {  "1STCAV.ANS", kViewMode80x25,  25, 0xf843279a78b16123},
-        { "3T-WOW1.ANS", kViewMode80x25, 202, 0x38ea40194a787a73},
-        {    "TUE1.ANS", kViewMode80x25,  52, 0x52605e9ef59c322e},
-        {   "BOSS2.ANS", kViewMode80x50,  25, 0xfa2dd9a72b4f2c33},
-        {   "ANSI4.ANS", kViewMode80x25,  25, 0x2585b4f2e899526b},
-        {"UG12LOGO.ANS", kViewMode80x25, 205, 0x1eb14c743f2adf34},
-        {   "ANSI4.ANS", kViewMode80x50,  25, 0xd1825de8000b9eab},
+        {  "1STCAV.ANS", kViewMode80x25,  25, 0xa67c4af1be67f4e3},
+        { "3T-WOW1.ANS", kViewMode80x25, 202, 0x4ce8fdd949ba4542},
+        {    "TUE1.ANS", kViewMode80x25,  52, 0xb977fd4b1ac698ab},
+        {   "BOSS2.ANS", kViewMode80x50,  25, 0xe8789e3f812ef3b3},
+        {   "ANSI4.ANS", kViewMode80x25,  25, 0x6787c389a75e662b},
+        {"UG12LOGO.ANS", kViewMode80x25, 205, 0xfca5908d3268ae61},
+        {   "ANSI4.ANS", kViewMode80x50,  25, 0x6787c389a75e662b},
     };
     for (const Case& c : cases) {
         if (std::find(names.begin(), names.end(), c.name) == names.end()) {

@@ -12,9 +12,10 @@ namespace {
 
 class LoadPictureTest : public ViewerTest {};
 
+// Cells the picture leaves as the mode set blanked them.
 std::string Z(size_t n)
 {
-    return std::string(n, '\0');
+    return std::string(n, ' ');
 }
 
 struct Case {
@@ -113,7 +114,7 @@ TEST_F(LoadPictureTest, LineFeedsPastTheSegmentAreDroppedNotWrapped)
     int written         = 0;
     const uint8_t* text = pc::MemColourText();
     for (int i = 0; i < 0x10000; i += 2) {
-        if (text[i] != 0) {
+        if (text[i] != 0 && text[i] != ' ') {
             ++written;
             EXPECT_EQ(text[i], 'A') << "offset " << i;
         }
@@ -137,8 +138,8 @@ TEST_F(LoadPictureTest, EraseDisplayFollowsTheMode)
         Boot();
         WriteFile("PIC.ANS", file);
         ASSERT_EQ(Load("PIC.ANS", m.mode), 0);
-        EXPECT_EQ(RowText(1), "*" + std::string(79, ' ')) << "mode " << m.mode;
-        EXPECT_EQ(RowText(m.firstKept - 1), std::string(80, ' ')) << "mode " << m.mode;
+        EXPECT_EQ(RowText(1), "*") << "mode " << m.mode;
+        EXPECT_EQ(RowText(m.firstKept - 1), "") << "mode " << m.mode;
         EXPECT_EQ(RowText(m.firstKept), "row " + std::to_string(m.firstKept)) << "mode " << m.mode;
         EXPECT_EQ(AnsiMaxRow, 60) << "mode " << m.mode;
     }
@@ -148,7 +149,7 @@ TEST_F(LoadPictureTest, AFileThatCannotBeOpenedLoadsNothing)
 {
     ASSERT_EQ(Load("NOPE.ANS"), 0);
     EXPECT_EQ(AnsiMaxRow, 0);
-    EXPECT_TRUE(TextSegmentIsZero());
+    EXPECT_TRUE(TextSegmentIsUntouched());
 }
 
 // Any byte sequence is a picture: loading ends, the cursor stays sane and
@@ -234,7 +235,7 @@ TEST_F(LoadPictureTest, AnEndlessFileIsReadOnlyToTheByteLimit)
                       TextReset(file, "PIC.ANS");
                       AnsiMaxRow = 0;
                       AnsiGotoXY(1, 1);
-                      LoadPicture(file);
+                      LoadPicture(file, kViewerRowLimit);
                       pc::Registers r;
                       r.SetAh(0x42);
                       r.SetAl(1);  // from the current position
@@ -248,7 +249,10 @@ TEST_F(LoadPictureTest, AnEndlessFileIsReadOnlyToTheByteLimit)
         EXPECT_LE(position, kPictureByteLimit + 128) << c.name;
         EXPECT_GE(position, kPictureByteLimit - 16) << c.name;
         EXPECT_EQ(AnsiMaxRow, c.maxRow) << c.name;
-        EXPECT_EQ(RowText(1), c.row1) << c.name;
+        // The zero bytes are glyphs of the picture too, drawn as blanks.
+        std::string row1 = RowText(1);
+        row1.erase(row1.find_last_not_of('\0') + 1);
+        EXPECT_EQ(row1, c.row1) << c.name;
     }
 }
 

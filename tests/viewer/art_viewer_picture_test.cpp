@@ -192,7 +192,7 @@ TEST_F(TallPictureTest, LoadsAsDrawn)
             ASSERT_EQ(CellChar(col, row), want.ch) << "row " << row << " col " << col;
             ASSERT_EQ(CellAttr(col, row), want.attr) << "row " << row << " col " << col;
         }
-        EXPECT_EQ(CellChar(80, row), 0) << "row " << row;
+        EXPECT_TRUE(IsUntouched(80, row)) << "row " << row;
     }
 }
 

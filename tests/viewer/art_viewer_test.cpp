@@ -203,7 +203,7 @@ TEST_F(ArtViewerTest, AStaticPictureWaitsForEscOrEnter)
     WriteFile("PIC.ANS", NumberedRows(10));
     QueueKeys({kDown, kPgDn, kSpace, kLetterA});
     EXPECT_EQ(View("PIC.ANS", kViewMode80x25, false, false), 3) << "still waiting for a key";
-    EXPECT_EQ(RowText(10).substr(0, 7), "row 10 ");
+    EXPECT_EQ(RowText(10), "row 10");
 
     Boot();
     WriteFile("PIC.ANS", NumberedRows(10));

@@ -26,6 +26,8 @@ class ViewerTest : public PcTest {
     static constexpr uint16_t kEsc = 0x011B, kEnter = 0x1C0D, kSpace = 0x3920, kF2 = 0x3C00,
                               kUp = 0x4800, kDown = 0x5000, kPgUp = 0x4900, kPgDn = 0x5100,
                               kLess = 0x333C, kLetterA = 0x1E61;
+    // The bytes a text mode set blanks to grey spaces.
+    static constexpr int kModeSetBytes = 0x8000;
 
     struct Shown {
         uint16_t start        = 0;
@@ -95,20 +97,14 @@ class ViewerTest : public PcTest {
         });
     }
 
-    // The loading steps of ViewFile alone, leaving the picture in memory.
+    // The load step of ViewFile alone, leaving the picture in memory.
     static void LoadInMode(const std::string& name, int16_t mode)
     {
         viewer.viewMode = mode;
-        ConsoleSetMode(mode == kViewMode80x50 ? ConsoleMode::Text80x50 : ConsoleMode::Text80x25);
         ClearVideoMemory();
-        TextFile file;
-        TextReset(file, name);
-        ConsoleTextColor(7);
-        ConsoleTextBackground(0);
-        AnsiMaxRow = 0;
-        AnsiGotoXY(1, 1);
-        LoadPicture(file);
-        TextClose(file);
+        LoadPictureFile(name,
+                        mode == kViewMode80x50 ? ConsoleMode::Text80x50 : ConsoleMode::Text80x25,
+                        kViewerRowLimit);
     }
 
     int Load(const std::string& name, int16_t mode = kViewMode80x25)
@@ -129,17 +125,37 @@ class ViewerTest : public PcTest {
         return pc::MemReadByte(pc::kColourTextSegment,
                                static_cast<uint16_t>((row - 1) * 160 + (col - 1) * 2 + 1));
     }
-    // The characters of a row up to its last non-zero one.
+    // A cell as the mode set leaves it: a grey space in the 32 KiB a text
+    // mode clears, zero beyond (ClearVideoMemory zeroed the whole segment).
+    static bool IsUntouched(uint16_t col, uint16_t row)
+    {
+        bool cleared = (row - 1) * 160 + (col - 1) * 2 < kModeSetBytes;
+        return cleared ? CellChar(col, row) == ' ' && CellAttr(col, row) == 7
+                       : CellChar(col, row) == 0 && CellAttr(col, row) == 0;
+    }
+    // The characters of a row up to its last cell that is not untouched.
     static std::string RowText(uint16_t row)
     {
+        uint16_t last = 80;
+        while (last > 0 && IsUntouched(last, row)) {
+            --last;
+        }
         std::string s;
-        for (uint16_t col = 1; col <= 80; ++col) {
+        for (uint16_t col = 1; col <= last; ++col) {
             s += static_cast<char>(CellChar(col, row));
         }
-        while (!s.empty() && s.back() == '\0') {
-            s.pop_back();
-        }
         return s;
+    }
+    static bool TextSegmentIsUntouched()
+    {
+        const uint8_t* text = pc::MemColourText();
+        for (int i = 0; i < 0x10000; i += 2) {
+            bool cleared = i < kModeSetBytes;
+            if (text[i] != (cleared ? ' ' : 0) || text[i + 1] != (cleared ? 7 : 0)) {
+                return false;
+            }
+        }
+        return true;
     }
     static bool TextSegmentIsZero()
     {

@@ -136,6 +136,7 @@ std::string DumpState(const Display& d, uint64_t nowUs, size_t keysQueued)
     num("cursor_address", d.cursorAddress);
     o += "\"blink\":";
     o += d.blinkEnabled ? "true," : "false,";
+    num("dot_width", d.dotWidth);
     o += "\"dac\":[";
     for (int i = 0; i < 768; ++i) {
         o += std::to_string(d.dac != nullptr ? d.dac[i] : 0);
@@ -168,15 +169,14 @@ bool DumpPng(const Display& d, const std::string& path, std::string& error)
     if (!host::render::LoadFonts(error)) {
         return false;
     }
-    std::vector<uint32_t> pixels(static_cast<size_t>(host::render::kWidth) * host::render::kHeight);
+    const int width = host::render::RasterWidth(d);  // 640 with 8-dot characters
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * host::render::kHeight);
     host::render::Rasterize(d, pixels.data());
     if (how == Target::Direct) {
-        return host::render::WritePng(path, pixels.data(), host::render::kWidth,
-                                      host::render::kHeight, error);
+        return host::render::WritePng(path, pixels.data(), width, host::render::kHeight, error);
     }
     std::string temp = target + ".partial";
-    if (!host::render::WritePng(temp, pixels.data(), host::render::kWidth, host::render::kHeight,
-                                error)) {
+    if (!host::render::WritePng(temp, pixels.data(), width, host::render::kHeight, error)) {
         ::unlink(temp.c_str());
         return false;
     }

@@ -155,8 +155,8 @@ class RowSource {
     {
     }
     RowSource(const Display& display, int firstLine, int lineCount)
-        : width(kWidth), height(lineCount), display(&display), firstLine(firstLine),
-          band(static_cast<size_t>(kWidth) * kBandLines)
+        : width(RasterWidth(display)), height(lineCount), display(&display), firstLine(firstLine),
+          band(static_cast<size_t>(width) * kBandLines)
     {
     }
     const uint32_t* Row(int y)
@@ -169,9 +169,9 @@ class RowSource {
                                                       8, 9, 10, 11, 12, 13, 14, 15};
             bandFirst                              = y;
             DrawLines(*display, kIndices, firstLine + y, std::min(kBandLines, height - y),
-                      band.data());
+                      band.data(), width);
         }
-        return band.data() + static_cast<size_t>(y - bandFirst) * kWidth;
+        return band.data() + static_cast<size_t>(y - bandFirst) * width;
     }
     const uint32_t* Pixels() const
     {
@@ -242,7 +242,7 @@ bool EncodeRows(FILE* file, RowSource& source, Encoding& e, std::string& error)
         const uint32_t* src = source.Row(y);
         png_byte* dst       = e.row.data();
         if (e.kind == PngKind::Indices) {
-            // Two pixels a byte, the first in the high half (kWidth is even).
+            // Two pixels a byte, the first in the high half (both widths are even).
             for (int x = 0; x < source.width; x += 2) {
                 dst[x / 2] = static_cast<png_byte>(src[x] << 4 | src[x + 1]);
             }

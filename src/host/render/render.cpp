@@ -15,7 +15,6 @@ namespace host::render {
 namespace {
 
 constexpr int kColumns          = 80;
-constexpr int kCellWidth        = 9;
 constexpr uint16_t kCellMask    = 0x7FFF;  // 32768 cells: the 64 KiB text segment
 constexpr uint16_t kNinthColumn = 0x100;
 constexpr uint32_t kOpaque      = 0xFF000000;
@@ -82,6 +81,9 @@ uint32_t DacColour(const uint8_t* dac, uint8_t index)
     return kOpaque | (eight(rgb[0]) << 16) | (eight(rgb[1]) << 8) | eight(rgb[2]);
 }
 
+// One scan line of a cell, 8 or 9 pixels: with the 8-dot clock the ninth
+// column is not drawn at all.
+template <int kCellWidth>
 inline void DrawCellRow(uint32_t* out, uint16_t bits, uint32_t fg, uint32_t bg)
 {
     const uint32_t* mask = kPixelMasks[bits & 0xFF].data();
@@ -89,7 +91,9 @@ inline void DrawCellRow(uint32_t* out, uint16_t bits, uint32_t fg, uint32_t bg)
     for (int i = 0; i < 8; i++) {
         out[i] = bg ^ (diff & mask[i]);
     }
-    out[8] = (bits & kNinthColumn) ? fg : bg;
+    if constexpr (kCellWidth == 9) {
+        out[8] = (bits & kNinthColumn) ? fg : bg;
+    }
 }
 
 }  // namespace
@@ -124,10 +128,12 @@ void TextColours(const Display& d, uint32_t* colours)
     }
 }
 
-// The rasteriser proper, drawing each of the 16 text colours as the value
-// `colours` gives it: the colour itself, or its index for a palette PNG.
-void DrawLines(const Display& d, const uint32_t* colours, int firstLine, int lineCount,
-               uint32_t* pixels)
+namespace {
+
+// The rasteriser proper, for one cell width.
+template <int kCellWidth>
+void DrawCellLines(const Display& d, const uint32_t* colours, int firstLine, int lineCount,
+                   uint32_t* pixels, int stride)
 {
     const int font        = FontIndex(d.charHeight);
     const int height      = font == 1 ? 8 : 16;
@@ -172,35 +178,68 @@ void DrawLines(const Display& d, const uint32_t* colours, int firstLine, int lin
         const int to   = std::min(lastLine - row * height, height);
         for (int line = from; line < to; line++) {
             for (int col = 0; col < kColumns; col++) {
-                DrawCellRow(out + col * kCellWidth, (*glyph[col])[line], fg[col], bg[col]);
+                DrawCellRow<kCellWidth>(out + col * kCellWidth, (*glyph[col])[line], fg[col],
+                                        bg[col]);
             }
             if (cursorShown && row == cursorRow && line >= cursorStart && line <= cursorEnd) {
-                DrawCellRow(out + cursorColumn * kCellWidth, cursorBits, cursorFg,
-                            bg[cursorColumn]);
+                DrawCellRow<kCellWidth>(out + cursorColumn * kCellWidth, cursorBits, cursorFg,
+                                        bg[cursorColumn]);
             }
-            out += kWidth;
+            out += stride;
         }
     }
 }
 
-void RasterizeLines(const Display& d, int firstLine, int lineCount, uint32_t* pixels)
+}  // namespace
+
+int RasterWidth(const Display& display)
+{
+    return display.dotWidth == 8 ? 8 * kColumns : kWidth;
+}
+
+// The rasteriser proper, drawing each of the 16 text colours as the value
+// `colours` gives it: the colour itself, or its index for a palette PNG.
+void DrawLines(const Display& d, const uint32_t* colours, int firstLine, int lineCount,
+               uint32_t* pixels, int stride)
+{
+    if (d.dotWidth == 8) {
+        DrawCellLines<8>(d, colours, firstLine, lineCount, pixels, stride);
+    } else {
+        DrawCellLines<9>(d, colours, firstLine, lineCount, pixels, stride);
+    }
+}
+
+namespace {
+
+void DrawOrBlank(const Display& d, int firstLine, int lineCount, uint32_t* pixels, int stride)
 {
     if (lineCount <= 0) {
         return;
     }
     if (d.textMemory == nullptr || d.attributePalette == nullptr || d.dac == nullptr ||
         firstLine < 0) {
-        std::fill(pixels, pixels + static_cast<size_t>(lineCount) * kWidth, kOpaque);
+        for (int y = 0; y < lineCount; y++) {
+            uint32_t* line = pixels + static_cast<size_t>(y) * stride;
+            std::fill(line, line + RasterWidth(d), kOpaque);
+        }
         return;
     }
     uint32_t colours[16];
     TextColours(d, colours);
-    DrawLines(d, colours, firstLine, lineCount, pixels);
+    DrawLines(d, colours, firstLine, lineCount, pixels, stride);
 }
 
-void Rasterize(const Display& display, uint32_t* pixels)
+}  // namespace
+
+void RasterizeLines(const Display& d, int firstLine, int lineCount, uint32_t* pixels)
 {
-    RasterizeLines(display, display.presetRowScan & 0x1F, kHeight, pixels);
+    DrawOrBlank(d, firstLine, lineCount, pixels, RasterWidth(d));
+}
+
+void Rasterize(const Display& display, uint32_t* pixels, int stride)
+{
+    DrawOrBlank(display, display.presetRowScan & 0x1F, kHeight, pixels,
+                stride > 0 ? stride : RasterWidth(display));
 }
 
 void RasterizeRows(const Display& display, int firstRow, int rowCount, uint32_t* pixels)

@@ -7,12 +7,16 @@
 #include <string>
 #include <vector>
 
-// The VGA rasteriser: 720x400, 9-pixel cells, colours through the attribute
-// palette and the DAC. Shared by the window host and the `png` dump.
+// The VGA rasteriser: 720x400 with 9-pixel cells, or 640x400 with the
+// sequencer's 8-dot clock; colours through the attribute palette and the
+// DAC. Shared by the window host and the `png` dump.
 namespace host::render {
 
 constexpr int kWidth  = 720;
 constexpr int kHeight = 400;
+
+// The pixels of a line: 640 with 8-dot characters, else 720.
+int RasterWidth(const Display& display);
 
 // Loads the fonts once: the built-in VGA glyphs, or the console fonts of
 // FontDir() when it names a folder; false with a one-line reason when those
@@ -22,15 +26,16 @@ bool LoadFonts(std::string& error);
 // blank before LoadFonts.
 const Font& LoadedFont(int charHeight);
 
-// Draws the display as the VGA would show it at this frame, into 720x400
-// pixels of 0xAARRGGBB.
-void Rasterize(const Display& display, uint32_t* pixels);
-// Draws lineCount scan lines, 720 pixels each, counted from the first scan
+// Draws the display as the VGA would show it at this frame, into
+// RasterWidth x 400 pixels of 0xAARRGGBB, `stride` pixels from one line to
+// the next (0: RasterWidth).
+void Rasterize(const Display& display, uint32_t* pixels, int stride = 0);
+// Draws lineCount scan lines, RasterWidth pixels each, counted from the first scan
 // line of the row at the start address (preset row scan not applied): a
 // picture taller than the screen, or part of one.
 void RasterizeLines(const Display& display, int firstLine, int lineCount, uint32_t* pixels);
 // Draws rowCount whole text rows from row firstRow after the start address:
-// 720 x rowCount*charHeight pixels.
+// RasterWidth x rowCount*charHeight pixels.
 void RasterizeRows(const Display& display, int firstRow, int rowCount, uint32_t* pixels);
 
 // Writes pixels (width x height, 0xAARRGGBB) as a PNG; false with a reason.

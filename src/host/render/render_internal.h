@@ -10,8 +10,9 @@ namespace host::render {
 // The 16 text colours: attribute palette register, then the DAC entry.
 void TextColours(const Display& d, uint32_t* colours);
 // Draws scan lines, each of the 16 text colours as the value `colours`
-// gives it: the colour itself, or its index for a palette PNG.
+// gives it: the colour itself, or its index for a palette PNG; `stride`
+// pixels from one line to the next.
 void DrawLines(const Display& d, const uint32_t* colours, int firstLine, int lineCount,
-               uint32_t* pixels);
+               uint32_t* pixels, int stride);
 
 }  // namespace host::render

@@ -272,6 +272,36 @@ TEST_F(Rasterizer, BlinkAsTheVgaDoesIt)
     }
 }
 
+// With the sequencer's 8-dot clock a line is 640 pixels: each cell is its
+// glyph's 8 columns, the line-drawing characters lose their ninth too, and
+// the buffer holds 640 x 400 pixels line after line.
+TEST_F(Rasterizer, EightDotCharactersMakeLinesOf640Pixels)
+{
+    s.Put(0, 0xC4, 0x1E);  // a horizontal line, yellow on blue
+    s.Put(1, 0xDB, 0x0C);  // a full block, bright red
+    s.Put(79, 'A', 0x4F);
+    s.Put(80, 0xDB, 0x0A);  // the next row's first cell
+    s.d.dotWidth = 8;
+    ASSERT_EQ(RasterWidth(s.d), 640);
+    std::fill(s.pixels.begin(), s.pixels.end(), 0x12345678u);
+    s.Draw();
+    auto at             = [&](int x, int y) { return s.pixels[static_cast<size_t>(y) * 640 + x]; };
+    const auto& line = LoadedFont(16).glyphs[0xC4];
+    for (int y = 0; y < 16; y++) {
+        for (int x = 0; x < 8; x++) {
+            bool lit = (line[y] & (0x80 >> x)) != 0;
+            ASSERT_EQ(at(x, y), lit ? Colour(14) : Colour(1)) << "line " << y << " pixel " << x;
+            ASSERT_EQ(at(8 + x, y), Colour(12)) << "the block from pixel 8, line " << y;
+        }
+        ASSERT_EQ(at(16, y), Colour(7 >> 4)) << "the third cell's background";
+        ASSERT_EQ(at(639, y), Colour(4)) << "column 80 ends at pixel 639";
+        ASSERT_EQ(at(0, 16 + y), Colour(10)) << "row 2 starts on the next 640";
+    }
+    EXPECT_EQ(s.pixels[640 * 400], 0x12345678u) << "nothing past 640 x 400";
+    s.d.dotWidth = 9;
+    EXPECT_EQ(RasterWidth(s.d), 720);
+}
+
 TEST_F(Rasterizer, FiftyRowModeUsesEightLineRows)
 {
     s.d.charHeight = 8;

@@ -124,6 +124,19 @@ bool IsFullDisk(int error)
     return error == ENOSPC || error == EFBIG || error == EDQUOT;
 }
 
+// What both creates check first: a file's attributes, and a path that
+// names an entry in a folder that exists.
+uint16_t ResolveForCreate(std::string_view path, uint16_t attributes, DosPath& p)
+{
+    if ((attributes & (kDosAttrVolume | kDosAttrDirectory)) != 0) {
+        return kDosErrAccessDenied;
+    }
+    if (uint16_t e = DosResolvePath(path, p); e != 0) {
+        return e;
+    }
+    return p.last.empty() ? kDosErrPathNotFound : 0;
+}
+
 }  // namespace
 
 void DosHandlesPowerOn()
@@ -141,15 +154,9 @@ void DosHandlesPowerOff()
 uint16_t DosCreateFile(std::string_view path, uint16_t attributes, uint16_t& handle)
 {
     handle = 0;
-    if ((attributes & (kDosAttrVolume | kDosAttrDirectory)) != 0) {
-        return kDosErrAccessDenied;
-    }
     DosPath p;
-    if (uint16_t e = DosResolvePath(path, p); e != 0) {
+    if (uint16_t e = ResolveForCreate(path, attributes, p); e != 0) {
         return e;
-    }
-    if (p.last.empty()) {
-        return kDosErrPathNotFound;
     }
     DosEntry entry;
     int fd = -1;
@@ -179,15 +186,9 @@ uint16_t DosCreateFile(std::string_view path, uint16_t attributes, uint16_t& han
 uint16_t DosCreateNewFile(std::string_view path, uint16_t attributes, uint16_t& handle)
 {
     handle = 0;
-    if ((attributes & (kDosAttrVolume | kDosAttrDirectory)) != 0) {
-        return kDosErrAccessDenied;
-    }
     DosPath p;
-    if (uint16_t e = DosResolvePath(path, p); e != 0) {
+    if (uint16_t e = ResolveForCreate(path, attributes, p); e != 0) {
         return e;
-    }
-    if (p.last.empty()) {
-        return kDosErrPathNotFound;
     }
     DosEntry entry;
     if (DosFindLast(p, entry) == 0) {

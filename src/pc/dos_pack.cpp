@@ -510,34 +510,39 @@ bool ListPack(DosPack& pack, std::string& error)
             break;
         }
         bool candidate = false;
+        bool keep      = false;
         if (listed) {
             DosPackNode& node = pack.nodes[id];
             node.entry        = ordinal;
             node.mtime        = archive_entry_mtime_is_set(e) ? archive_entry_mtime(e) : 0;
             node.sizeKnown    = type == AE_IFREG && archive_entry_size_is_set(e);
             node.size         = node.sizeKnown ? static_cast<uint64_t>(archive_entry_size(e)) : 0;
-            candidate         = type == AE_IFREG && pack.depth < kDosPackMaxDepth &&
-                        DosPackHasPackName(node.name) && node.size <= kDosPackMemberLimit;
+            bool regular      = type == AE_IFREG && node.size <= kDosPackMemberLimit;
+            candidate = regular && pack.depth < kDosPackMaxDepth && DosPackHasPackName(node.name);
+            // Where passing a member decompresses it anyway, a small one is
+            // kept while there is room: reading it later costs nothing.
+            keep = regular && node.sizeKnown && !SkipIsSeek(reader.archive) &&
+                   pack.cacheBytes + node.size <= kDosPackCacheBytes;
         }
-        if (candidate) {
-            // A pack inside: read now, while the reader is at it, to see
+        if (candidate || keep) {
+            // A pack inside is read now, while the reader is at it, to see
             // whether it is one; an open of it then finds it in the cache.
             bool spent             = false;
             DosPackContent content = ReadContent(reader.archive, e, budget, spent);
             DosPackNode& node      = pack.nodes[id];
-            if (content.bytes->size() == content.size && RecogniseMemory(*content.bytes)) {
+            bool whole             = content.bytes->size() == content.size;
+            if (whole && candidate && RecogniseMemory(*content.bytes)) {
                 node.pack      = true;
                 node.directory = true;
+            }
+            if (whole && (node.pack || keep)) {
                 CachePut(pack, id, content);
             }
-            if (!node.sizeKnown && content.bytes->size() == content.size) {
+            if (!node.sizeKnown && whole) {
                 node.sizeKnown = true;
                 node.size      = content.size;
             }
-            if (spent) {
-                if (!ReadData(reader.archive, 0, nullptr, true, budget).failed) {
-                    continue;
-                }
+            if (spent && ReadData(reader.archive, 0, nullptr, true, budget).failed) {
                 Stop(pack, budget.used > kDosPackPassBytes
                                ? "too much to decompress"
                                : ArchiveError(reader.archive, "damaged"));

@@ -67,9 +67,11 @@ void CheckPack(pc::DosPack& pack)
 
 std::string MadePack(const uint8_t* data, size_t size)
 {
+    // Not ISO: libarchive's ISO 9660 writer overruns a heap block on some
+    // pairs of one-letter names (3.6.2), and the writer is not under test.
     constexpr PackFormat kFormats[] = {
-        PackFormat::PackZip, PackFormat::PackZipStored, PackFormat::Pack7z,  PackFormat::PackTar,
-        PackFormat::PackTgz, PackFormat::PackIso,       PackFormat::PackLzh,
+        PackFormat::PackZip, PackFormat::PackZipStored, PackFormat::Pack7z,
+        PackFormat::PackTar, PackFormat::PackTgz,       PackFormat::PackLzh,
     };
     PackFormat format = kFormats[(data[0] >> 1) % std::size(kFormats)];
     size_t end        = size >= 3 ? size - 2 : size;

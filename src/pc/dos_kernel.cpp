@@ -4,6 +4,7 @@
 #include "pc/dos_file_ops.h"
 #include "pc/dos_handles.h"
 #include "pc/dos_host_fs.h"
+#include "pc/dos_pack_fs.h"
 #include "pc/dos_paths.h"
 #include "pc/dos_process.h"
 #include "pc/dos_search.h"
@@ -231,6 +232,7 @@ bool DosKernelPowerOn(const PowerOnOptions& options, std::string& error, std::st
 {
     g = KernelState{};
     DosHostFsPowerOn();
+    DosPackFsPowerOn();
     DosHandlesPowerOn();
     DosSearchPowerOn();
     DosArenaPowerOn();

@@ -2,8 +2,10 @@
 // art viewer does: one scroll step per vertical retrace through the CRT
 // controller, or waiting for a key. Not a test: it prints what it measured.
 //
-//   window_bench scroll|idle [SECONDS]
+//   window_bench scroll|idle [SECONDS [VRAM_FILE]]
 //
+// VRAM_FILE: 64 KiB of text memory to scroll (a `vram` dump of the viewer
+// showing a real picture) instead of the bench's own 205 rows.
 // scroll: frames presented per second (the PC gives 70), frames dropped
 // (retraces whose picture never reached the screen), the longest gap between
 // two presented frames, and CPU seconds per wall second of this process.
@@ -75,6 +77,14 @@ class TimingHost final : public host::Host {
     uint64_t longestGapUs = 0;
 };
 
+// The process's peak resident memory so far, in MiB.
+double PeakMiB()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
 double CpuSeconds()
 {
     rusage u{};
@@ -95,9 +105,22 @@ void WaitRetraceBit(bool set)
     }
 }
 
-// A picture of kPictureRows rows, every row different.
-void FillPicture()
+// A picture of kPictureRows rows, every row different; or the text memory
+// of a real picture from a file (the headless host's `vram` dump).
+bool FillPicture(const char* vramFile)
 {
+    if (vramFile != nullptr) {
+        std::FILE* f = std::fopen(vramFile, "rb");
+        if (f == nullptr) {
+            return false;
+        }
+        for (int at = 0, c; at < 0x10000 && (c = std::fgetc(f)) != EOF; ++at) {
+            pc::MemWriteByte(pc::kColourTextSegment, static_cast<uint16_t>(at),
+                             static_cast<uint8_t>(c));
+        }
+        std::fclose(f);
+        return true;
+    }
     for (int row = 0; row < kPictureRows; ++row) {
         for (int col = 0; col < 80; ++col) {
             auto at = static_cast<uint16_t>(row * 160 + col * 2);
@@ -107,6 +130,7 @@ void FillPicture()
                              static_cast<uint8_t>(((row % 15) + 1) | ((col / 10) % 8) << 4));
         }
     }
+    return true;
 }
 
 }  // namespace
@@ -117,7 +141,7 @@ int main(int argc, char** argv)
     bool idle      = argc >= 2 && std::strcmp(argv[1], "idle") == 0;
     double seconds = argc >= 3 ? std::atof(argv[2]) : 10.0;
     if ((!scroll && !idle) || seconds <= 0) {
-        std::fprintf(stderr, "usage: window_bench scroll|idle [SECONDS]\n");
+        std::fprintf(stderr, "usage: window_bench scroll|idle [SECONDS [VRAM_FILE]]\n");
         return 2;
     }
     host::window::WindowOptions options;
@@ -136,7 +160,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "window_bench: %s\n", error.c_str());
         return 2;
     }
-    FillPicture();
+    const char* vramFile = argc >= 4 ? argv[3] : nullptr;
+    if (!FillPicture(vramFile)) {
+        std::fprintf(stderr, "window_bench: cannot read %s\n", vramFile);
+        return 2;
+    }
     WriteCrtc(pc::kCrtcCursorStart, 0x20);  // the cursor hidden, as the browser keeps it
 
     // A second of settling (window mapped, first frames out) before measuring.
@@ -178,14 +206,16 @@ int main(int argc, char** argv)
     if (scroll) {
         std::printf(
             "window scroll (%s): %.1f s, %llu retraces, %llu frames presented, %.1f frames/s, "
-            "%llu dropped, longest gap %.1f ms, %.3f CPU s per wall s\n",
+            "%llu dropped, longest gap %.1f ms, %.3f CPU s per wall s, peak %.1f MiB\n",
             window->DrawingWay(), wall, static_cast<unsigned long long>(frames),
             static_cast<unsigned long long>(shown), static_cast<double>(shown) / wall,
             static_cast<unsigned long long>(frames > uploads ? frames - uploads : 0),
-            static_cast<double>(host.longestGapUs) / 1000.0, cpu / wall);
+            static_cast<double>(host.longestGapUs) / 1000.0, cpu / wall, PeakMiB());
     } else {
-        std::printf("window idle (%s): %.1f s, %llu frames presented, %.4f CPU s per wall s\n",
-                    window->DrawingWay(), wall, static_cast<unsigned long long>(shown), cpu / wall);
+        std::printf("window idle (%s): %.1f s, %llu frames presented, %.4f CPU s per wall s, peak "
+                    "%.1f MiB\n",
+                    window->DrawingWay(), wall, static_cast<unsigned long long>(shown), cpu / wall,
+                    PeakMiB());
     }
     pc::PcPowerOff();
     return 0;

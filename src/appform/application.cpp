@@ -131,9 +131,14 @@ uint16_t WriteAnswerFile(const char* date)
         return error;
     }
     DosDelete(form.fileName);
-    if (DosRename(tempName, form.fileName) != 0 || DosLastResult() != 0) {
+    DosLastResult();
+    // The rename's own error: a name DOS refuses is a bad name, not a denial.
+    uint16_t renamed = DosRename(tempName, form.fileName);
+    uint16_t result  = DosLastResult();
+    if (renamed != 0 || result != 0) {
         DosDelete(tempName);
-        return kDosErrAccessDenied;
+        DosLastResult();
+        return renamed != 0 ? renamed : result;
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "dos/exec.h"
 
 #include "dos/runtime_internal.h"
+#include "pc/dos_process.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +11,20 @@
 using namespace dos_runtime;
 
 namespace {
+
+ExecFailure lastFailure = ExecFailure::None;
+
+ExecFailure FailureOf(pc::DosExecFailure f)
+{
+    switch (f) {
+    case pc::DosExecFailure::None: return ExecFailure::None;
+    case pc::DosExecFailure::NoProgram: return ExecFailure::NoProgram;
+    case pc::DosExecFailure::NoTerminal: return ExecFailure::NoTerminal;
+    case pc::DosExecFailure::NoChildProcesses: return ExecFailure::NoChildProcesses;
+    case pc::DosExecFailure::NotStarted: return ExecFailure::NotStarted;
+    }
+    return ExecFailure::None;
+}
 
 bool SameName(uint16_t segment, uint16_t offset, std::string_view name)
 {
@@ -230,6 +245,7 @@ uint16_t DosExecWithEnvironment(std::string_view path, std::string_view tail,
                                 std::vector<std::string>& leftOut)
 {
     leftOut.clear();
+    lastFailure = ExecFailure::None;
     EnsureReady();
     path = path.substr(0, path.size() < kPathMax ? path.size() : kPathMax);
     tail = tail.substr(0, tail.size() < kTailMax ? tail.size() : kTailMax);
@@ -258,6 +274,9 @@ uint16_t DosExecWithEnvironment(std::string_view path, std::string_view tail,
     r.es           = rt.paramBlock.segment;
     r.bx           = rt.paramBlock.offset;
     uint16_t error = NameCall(0x4B, path, r);
+    if (error != 0) {
+        lastFailure = FailureOf(pc::DosLastExecFailure());
+    }
     if (environment != 0) {
         pc::Registers f;
         f.SetAh(0x49);
@@ -265,6 +284,11 @@ uint16_t DosExecWithEnvironment(std::string_view path, std::string_view tail,
         Call(f);
     }
     return error;
+}
+
+ExecFailure DosLastExecFailure()
+{
+    return lastFailure;
 }
 
 void DosSwapVectors()

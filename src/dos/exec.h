@@ -44,3 +44,13 @@ uint16_t DosExecWithEnvironment(std::string_view path, std::string_view tail,
     return DosExecWithEnvironment(path, tail, settings, N, leftOut);
 }
 void DosSwapVectors();
+
+// Why the last DosExec... failed, beyond its DOS error code.
+enum class ExecFailure {
+    None,              // it ran, or failed for a reason DOS names alone (memory)
+    NoProgram,         // the path names no program
+    NoTerminal,        // no terminal for an interactive program to run in
+    NoChildProcesses,  // programs cannot be run here at all
+    NotStarted,        // the program is there but could not be started
+};
+ExecFailure DosLastExecFailure();

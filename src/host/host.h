@@ -15,11 +15,19 @@ enum class WaitReason { Timer, Retrace, KeyboardRead, KeyPoll };
 
 // A child process to run in the foreground with the terminal handed over.
 struct ChildSpec {
-    std::string program;             // host path of the executable
-    std::vector<std::string> args;   // argv[1..]
-    std::vector<std::string> env;    // NAME=value, the whole environment
-    std::string workingDirectory;    // host folder
+    std::string program;            // host path of the executable
+    std::vector<std::string> args;  // argv[1..]
+    std::vector<std::string> env;   // NAME=value, the whole environment
+    std::string workingDirectory;   // host folder
+    // A command interpreter for the user (started with no arguments): it
+    // is useless without a terminal to type into.
+    bool interactive = false;
 };
+
+// What RunChild returns when the child did not run.
+constexpr int kChildNotStarted  = -1;  // the program could not be started
+constexpr int kChildNoTerminal  = -2;  // an interactive child, and no terminal to hand it
+constexpr int kChildUnsupported = -3;  // this host runs no child processes
 
 // The narrow interface between the PC and whatever shows it. The PC calls it
 // from the program's one thread whenever it must wait or show something.
@@ -42,7 +50,7 @@ public:
     // PC speaker: a square wave of this frequency; 0 silences it.
     virtual void Tone(unsigned hz) = 0;
     // Runs a child in the foreground and waits for it. Returns its exit status,
-    // or -1 when it could not be started.
+    // or one of the kChild... values above when it did not run.
     virtual int RunChild(const ChildSpec& child) = 0;
 };
 

@@ -32,7 +32,8 @@ std::unique_ptr<host::Host> OpenWindow(std::string& error)
 // One line a host; a host whose library is not built is left out.
 constexpr DisplayHostChoice kHosts[] = {
   // The window first: on a desktop it is the better picture; its open fails
-  // (and the terminal follows) when SDL cannot reach the display.
+  // (and the terminal follows) when libSDL2 is not installed or SDL cannot
+  // reach the display. Only this open loads SDL.
 #ifdef QUIB_HAVE_HOST_WINDOW
     {  "window",     host::window::WindowPreferred,   OpenWindow},
 #endif

@@ -1,5 +1,6 @@
 #include "pc/dos_file_ops.h"
 
+#include "pc/dos_host_folder.h"
 #include "pc/dos_names.h"
 #include "pc/dos_pack_fs.h"
 #include "pc/dos_paths.h"
@@ -70,7 +71,7 @@ uint16_t DosMakeDirectory(std::string_view path)
     if (DosFindLast(p, entry) == 0) {
         return kDosErrAccessDenied;
     }
-    std::string name = DosCreationName(p.last);
+    std::string name = DosHostSpelling(DosCreationName(p.last));
     if (name.empty()) {
         return kDosErrPathNotFound;
     }
@@ -78,7 +79,9 @@ uint16_t DosMakeDirectory(std::string_view path)
     if (DosOpenFolder(p, folder) != WalkStatus::WalkOk) {
         return kDosErrPathNotFound;
     }
-    if (mkdirat(folder.fd.Get(), name.c_str(), 0777) != 0) {
+    int made = mkdirat(folder.fd.Get(), name.c_str(), 0777);
+    DosHostFolderChanged(DosDriveRoot(p.drive), folder);
+    if (made != 0) {
         return ErrorOf(errno, kDosErrPathNotFound);
     }
     return 0;
@@ -111,7 +114,9 @@ uint16_t DosRemoveDirectory(std::string_view path)
     if (DosOpenFolder(p.drive, target, parent) != WalkStatus::WalkOk) {
         return kDosErrPathNotFound;
     }
-    if (unlinkat(parent.fd.Get(), name.c_str(), AT_REMOVEDIR) != 0) {
+    int removed = unlinkat(parent.fd.Get(), name.c_str(), AT_REMOVEDIR);
+    DosHostFolderChanged(DosDriveRoot(p.drive), parent);
+    if (removed != 0) {
         return errno == ENOENT ? kDosErrPathNotFound : kDosErrAccessDenied;
     }
     return 0;
@@ -163,7 +168,9 @@ uint16_t DosDeleteFile(std::string_view path)
     if (DosOpenFolder(p, folder) != WalkStatus::WalkOk) {
         return kDosErrPathNotFound;
     }
-    if (unlinkat(folder.fd.Get(), entry.hostName.c_str(), 0) != 0) {
+    int removed = unlinkat(folder.fd.Get(), entry.hostName.c_str(), 0);
+    DosHostFolderChanged(DosDriveRoot(p.drive), folder);
+    if (removed != 0) {
         return ErrorOf(errno, kDosErrFileNotFound);
     }
     return 0;
@@ -189,7 +196,7 @@ uint16_t DosRenameFile(std::string_view from, std::string_view to)
     if (target.last.empty()) {
         return kDosErrAccessDenied;
     }
-    std::string name = DosCreationName(target.last);
+    std::string name = DosHostSpelling(DosCreationName(target.last));
     if (name.empty()) {
         return kDosErrPathNotFound;
     }
@@ -216,8 +223,11 @@ uint16_t DosRenameFile(std::string_view from, std::string_view to)
         !IsSameInode(oldFolder, entry.hostName, st)) {
         return kDosErrAccessDenied;
     }
-    if (renameat(oldFolder.fd.Get(), entry.hostName.c_str(), newFolder.fd.Get(), name.c_str()) !=
-        0) {
+    int renamed =
+        renameat(oldFolder.fd.Get(), entry.hostName.c_str(), newFolder.fd.Get(), name.c_str());
+    DosHostFolderChanged(DosDriveRoot(source.drive), oldFolder);
+    DosHostFolderChanged(DosDriveRoot(target.drive), newFolder);
+    if (renamed != 0) {
         return errno == EXDEV ? kDosErrNotSameDevice : kDosErrAccessDenied;
     }
     return 0;
@@ -269,8 +279,13 @@ uint16_t DosSetAttributes(std::string_view path, uint16_t attributes)
         mode |= S_IWUSR;
     }
     // The entry a link names, itself never a link: nothing outside changes.
-    if (mode != (st.st_mode & 07777) &&
-        fchmodat(target.folder.fd.Get(), target.name.c_str(), mode, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (mode == (st.st_mode & 07777)) {
+        return 0;
+    }
+    int changed = fchmodat(target.folder.fd.Get(), target.name.c_str(), mode, AT_SYMLINK_NOFOLLOW);
+    DosHostFolderChanged(DosDriveRoot(p.drive), folder);
+    DosHostFolderChanged(DosDriveRoot(p.drive), target.folder);
+    if (changed != 0) {
         return kDosErrAccessDenied;
     }
     return 0;

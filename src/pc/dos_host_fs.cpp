@@ -1,30 +1,65 @@
 #include "pc/dos_host_fs.h"
 
-#include "pc/dos_names.h"
+#include "pc/dos_folder_cache.h"
+#include "pc/dos_host_folder.h"
 
 #include <algorithm>
 #include <fcntl.h>
-#include <map>
 #include <unistd.h>
+#include <vector>
 
 namespace pc {
 namespace {
 
-struct HostFsState {
-    std::map<std::string, DosAliasMemory> aliases;  // by host folder
+// The user's ids, read once: they do not change while the program runs.
+struct UserIds {
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::vector<gid_t> groups;
 };
 
-HostFsState g;
+const UserIds& User()
+{
+    static const UserIds ids = [] {
+        UserIds u;
+        u.uid = geteuid();
+        u.gid = getegid();
+        int n = getgroups(0, nullptr);
+        if (n > 0) {
+            u.groups.resize(static_cast<size_t>(n));
+            n = getgroups(n, u.groups.data());
+            u.groups.resize(static_cast<size_t>(std::max(n, 0)));
+        }
+        return u;
+    }();
+    return ids;
+}
+
+// What the mode bits let the user do, as the host decides it without ACLs.
+bool ModeLetsWrite(const struct stat& st)
+{
+    const UserIds& user = User();
+    if (user.uid == 0) {
+        return true;  // root writes anything that has a write bit at all
+    }
+    if (st.st_uid == user.uid) {
+        return (st.st_mode & S_IWUSR) != 0;
+    }
+    if (st.st_gid == user.gid ||
+        std::find(user.groups.begin(), user.groups.end(), st.st_gid) != user.groups.end()) {
+        return (st.st_mode & S_IWGRP) != 0;
+    }
+    return (st.st_mode & S_IWOTH) != 0;
+}
 
 }  // namespace
 
 void DosHostFsPowerOn()
 {
-    g = HostFsState{};
+    DosFolderCachePowerOn();
 }
 
-uint8_t DosAttributesOf(const WalkFolder& folder, const std::string& name,
-                        const std::string& hostName, const struct stat& st)
+uint8_t DosAttributesOf(const std::string& hostName, const struct stat& st, bool readOnlyMount)
 {
     uint8_t attr = 0;
     if (S_ISDIR(st.st_mode)) {
@@ -39,9 +74,7 @@ uint8_t DosAttributesOf(const WalkFolder& folder, const std::string& name,
     }
     // The mode bits decide even for root, who could write anyway: a file
     // the user has made unwritable is read-only to DOS as well.
-    const char* at = name.empty() ? "." : name.c_str();
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
-        faccessat(folder.fd.Get(), at, W_OK, 0) != 0) {
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || !ModeLetsWrite(st) || readOnlyMount) {
         attr |= kDosAttrReadOnly;
     }
     return attr;
@@ -67,51 +100,13 @@ void DosPackTime(time_t when, uint16_t& time, uint16_t& date)
 uint16_t DosListFolder(const WalkDrive& drive, const WalkFolder& folder,
                        std::vector<DosEntry>& entries)
 {
-    entries.clear();
-    std::vector<std::string> names;
-    if (!DosWalkNames(folder, names)) {
+    std::shared_ptr<const DosFolderListing> listing =
+        DosFolderListingOf(DosHostFolder(drive, folder));
+    if (listing == nullptr) {
+        entries.clear();
         return kDosErrPathNotFound;
     }
-    std::sort(names.begin(), names.end());
-    std::vector<std::string> kept;
-    std::vector<uint8_t> attrs;
-    std::vector<struct stat> stats;
-    for (std::string& name : names) {
-        struct stat st = {};
-        if (fstatat(folder.fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            continue;  // an entry we may not look at
-        }
-        uint8_t attr = 0;
-        if (S_ISLNK(st.st_mode)) {
-            WalkEntry e;
-            if (DosWalkEntry(drive, folder, name, e) != WalkStatus::WalkOk) {
-                continue;  // a broken link, or one out of the drive
-            }
-            st   = e.st;
-            attr = DosAttributesOf(e.folder, e.name, name, st);
-        } else {
-            attr = DosAttributesOf(folder, name, name, st);
-        }
-        kept.push_back(std::move(name));
-        attrs.push_back(attr);
-        stats.push_back(st);
-    }
-    std::string key = drive.realPath;
-    for (const std::string& part : folder.below) {
-        key += '/' + part;
-    }
-    std::vector<std::string> dosNames = DosAssignNames(kept, &g.aliases[key]);
-    entries.resize(kept.size());
-    for (size_t i = 0; i < kept.size(); i++) {
-        DosEntry& e           = entries[i];
-        const struct stat& st = stats[i];
-        e.attr                = attrs[i];
-        e.hostName            = std::move(kept[i]);
-        e.dosName             = std::move(dosNames[i]);
-        bool regular          = S_ISREG(st.st_mode);
-        e.size = regular ? static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF)) : 0;
-        DosPackTime(st.st_mtime, e.time, e.date);
-    }
+    entries = listing->entries;
     return 0;
 }
 

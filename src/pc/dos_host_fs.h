@@ -49,25 +49,25 @@ struct DosEntry {
 
 // The attribute byte of an entry from its (followed) status: 10h directory,
 // 20h regular file, 04h anything else; 02h for a name that begins with a dot;
-// 01h when the user may not write it (no write permission bit at all, or
-// the host refuses writing, as on a read-only mount). `folder` and `name`
-// are where the entry really is (an empty name: the folder itself).
-uint8_t DosAttributesOf(const WalkFolder& folder, const std::string& name,
-                        const std::string& hostName, const struct stat& st);
+// 01h when the user may not write it: the mode bits for the user's ids say
+// no (root too when there is no write bit at all), or `readOnlyMount`. ACLs
+// are not looked at.
+uint8_t DosAttributesOf(const std::string& hostName, const struct stat& st, bool readOnlyMount);
 
 // DOS packed time (hour << 11 | minute << 5 | second / 2) and date
 // ((year - 1980) << 9 | month << 5 | day) in local time, clamped to the
 // years DOS can hold (1980 to 2107).
 void DosPackTime(time_t when, uint16_t& time, uint16_t& date);
 
-// Forgets the aliases handed out so far.
+// Forgets the aliases handed out so far and every folder kept.
 void DosHostFsPowerOn();
 
 // Every entry of a folder a walk reached except "." and "..", sorted by
 // host name, with DOS names assigned; broken links (among them links out of
 // the drive) and entries whose status cannot be read are left out. An alias
 // stays with its entry for the whole run, even as other entries come and
-// go. 0, or 3 when the folder cannot be read.
+// go. Read from the host only when the folder changed (dos_folder_cache).
+// 0, or 3 when the folder cannot be read.
 uint16_t DosListFolder(const WalkDrive& drive, const WalkFolder& folder,
                        std::vector<DosEntry>& entries);
 

@@ -2,6 +2,7 @@
 
 #include "pc/dos_arena.h"
 #include "pc/dos_file_ops.h"
+#include "pc/dos_folder_cache.h"
 #include "pc/dos_handles.h"
 #include "pc/dos_host_fs.h"
 #include "pc/dos_pack_fs.h"
@@ -173,6 +174,7 @@ bool PathFunction(Registers& regs)
             Fail(regs, kDosErrInvalidFunction);
         } else {
             Finish(regs, DosExecProgram(path, {regs.es, regs.bx}));
+            DosFolderDropAll();  // what the child did is read afresh
         }
         break;
     case 0x4E: Finish(regs, DosFindFirst(path, regs.cl(), g.dta)); break;

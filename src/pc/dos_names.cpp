@@ -1,5 +1,7 @@
 #include "pc/dos_names.h"
 
+#include "host/render/cp437.h"
+
 #include <map>
 #include <set>
 
@@ -17,11 +19,12 @@ char UpperChar(char c)
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
+// A character of a DOS name: code page 437's bytes 80h and up among them.
 bool IsNameChar(char c)
 {
     unsigned char u = static_cast<unsigned char>(c);
     if (u >= 0x80) {
-        return false;  // non-ASCII host names get an alias
+        return true;
     }
     if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
         return true;
@@ -71,8 +74,9 @@ bool CutProgramName(std::string_view name, std::string& out)
     return true;
 }
 
-// Alias characters: letters upper-cased, name characters kept, blanks and
-// dots dropped, anything else (control bytes, escapes, non-ASCII) as "_".
+// Alias characters from a host name's bytes: letters upper-cased, ASCII
+// name characters kept, blanks and dots dropped, anything else (control
+// bytes, escapes, every byte of a non-ASCII character) as "_".
 std::string AliasChars(std::string_view s)
 {
     std::string out;
@@ -80,9 +84,40 @@ std::string AliasChars(std::string_view s)
         if (c == ' ' || c == '.') {
             continue;
         }
-        out += IsNameChar(c) ? UpperChar(c) : '_';
+        out += static_cast<unsigned char>(c) < 0x80 && IsNameChar(c) ? UpperChar(c) : '_';
     }
     return out;
+}
+
+// One code point of strict UTF-8 (no overlong forms, no surrogates) from
+// the front of `s`; false for anything else.
+bool TakeUtf8(std::string_view& s, char32_t& out)
+{
+    auto byte          = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    unsigned char lead = byte(0);
+    size_t length      = lead < 0x80           ? 1
+                         : (lead >> 5) == 0x06 ? 2
+                         : (lead >> 4) == 0x0E ? 3
+                         : (lead >> 3) == 0x1E ? 4
+                                               : 0;
+    if (length == 0 || s.size() < length) {
+        return false;
+    }
+    constexpr char32_t kLeadMask[] = {0, 0x7F, 0x1F, 0x0F, 0x07};
+    constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    char32_t u                     = lead & kLeadMask[length];
+    for (size_t i = 1; i < length; i++) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return false;
+        }
+        u = (u << 6) | (byte(i) & 0x3F);
+    }
+    if (u < kSmallest[length] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) {
+        return false;
+    }
+    s.remove_prefix(length);
+    out = u;
+    return true;
 }
 
 // What an alias is made of besides its number: the base (at most the 6
@@ -169,6 +204,38 @@ bool DosIsValidShortName(std::string_view name)
            (!dotted || !ext.empty()) && AllNameChars(base) && AllNameChars(ext);
 }
 
+std::string DosHostSpelling(std::string_view dosName)
+{
+    std::string out;
+    for (char c : dosName) {
+        if (static_cast<unsigned char>(c) < 0x80) {
+            out += c;
+        } else {
+            host::AppendCp437AsUtf8(out, static_cast<uint8_t>(c));
+        }
+    }
+    return out;
+}
+
+bool DosSpellingOfHost(std::string_view hostName, std::string& dosName)
+{
+    dosName.clear();
+    while (!hostName.empty()) {
+        char32_t u = 0;
+        uint8_t c  = 0;
+        if (!TakeUtf8(hostName, u)) {
+            return false;
+        }
+        if (u < 0x80) {
+            c = static_cast<uint8_t>(u);
+        } else if (!host::UnicodeToCp437(u, c) || c < 0x80 || host::Cp437ToUnicode(c) != u) {
+            return false;  // no character of code page 437's upper half, or a look-alike
+        }
+        dosName += static_cast<char>(c);
+    }
+    return true;
+}
+
 std::vector<std::string> DosAssignNames(std::span<const std::string> hostNames,
                                         DosAliasMemory* memory)
 {
@@ -183,8 +250,10 @@ std::vector<std::string> DosAssignNames(std::span<const std::string> hostNames,
         }
     }
     for (size_t i = 0; i < hostNames.size(); i++) {
-        if (names[i].empty() && DosIsValidShortName(hostNames[i])) {
-            std::string upper = DosUpper(hostNames[i]);
+        std::string spelling;
+        if (names[i].empty() && DosSpellingOfHost(hostNames[i], spelling) &&
+            DosIsValidShortName(spelling)) {
+            std::string upper = DosUpper(spelling);
             if (taken.insert(upper).second) {
                 names[i] = upper;
             }

@@ -1,6 +1,8 @@
 #include "pc/dos_paths.h"
 
 #include "pc/dos_drive_map.h"
+#include "pc/dos_folder_cache.h"
+#include "pc/dos_host_folder.h"
 #include "pc/dos_names.h"
 #include "pc/machine_internal.h"
 
@@ -112,13 +114,27 @@ bool LookUp(const DosPath& folder, std::string_view part, DosEntry& found)
     if (wanted.empty()) {
         return false;
     }
-    std::vector<DosEntry> entries;
-    if (DosListDirectory(folder, entries) != 0) {
+    WalkFolder host;
+    if (DosOpenFolder(folder, host) != WalkStatus::WalkOk) {
         return false;
     }
-    for (DosEntry& e : entries) {
-        if (e.dosName == wanted) {
-            found = std::move(e);
+    DosHostFolder source(DosDriveRoot(folder.drive), host);
+    for (int attempt = 0; attempt < 2; attempt++) {
+        std::shared_ptr<const DosFolderListing> listing = DosFolderListingOf(source);
+        const DosEntry* kept = listing != nullptr ? listing->Find(wanted) : nullptr;
+        if (kept == nullptr) {
+            return false;
+        }
+        // The entry itself is looked at again, so that its size and its
+        // read-only bit are never stale; a listing that says otherwise is
+        // read again at its next use.
+        found        = *kept;
+        bool present = source.Refresh(found);
+        if (!present || found.attr != kept->attr || found.size != kept->size ||
+            found.time != kept->time || found.date != kept->date) {
+            DosFolderDrop(source.Key());
+        }
+        if (present) {
             return true;
         }
     }

@@ -5,6 +5,7 @@
 #include "pc/dos_host_fs.h"
 #include "pc/dos_names.h"
 #include "pc/dos_paths.h"
+#include "pc/dos_shell_rc.h"
 #include "pc/machine.h"
 
 #include <algorithm>
@@ -22,8 +23,9 @@ constexpr uint16_t kPspTail        = 0x80;
 constexpr uint16_t kTailMax        = 126;
 
 struct ProcessState {
-    uint16_t psp       = 0;
-    uint8_t returnCode = 0;
+    uint16_t psp           = 0;
+    uint8_t returnCode     = 0;
+    DosExecFailure failure = DosExecFailure::None;
 };
 
 ProcessState g;
@@ -176,11 +178,13 @@ uint16_t DosPsp()
 
 uint16_t DosExecProgram(std::string_view program, FarPtr parameterBlock)
 {
+    g.failure = DosExecFailure::None;
     // Only the host's own programs run: a file on a drive (an unpacked
     // archive, say) never does, whatever its name.
     host::ChildSpec child;
     child.program = std::string(program);
     if (!IsHostProgram(child.program)) {
+        g.failure = DosExecFailure::NoProgram;
         return kDosErrFileNotFound;
     }
 
@@ -206,9 +210,18 @@ uint16_t DosExecProgram(std::string_view program, FarPtr parameterBlock)
     // through the walk; a path text would follow links anew.
     child.workingDirectory.clear();
 
+    // No arguments: a command interpreter for the user, as COMSPEC is run.
+    child.interactive = child.args.empty();
+    ShellRcFile rc;  // removed once the child has ended, or failed to start
+    ShellPrepareStart(child.program, child.args, child.env, rc);
+
     int status = PcHost().RunChild(child);
     if (status < 0) {
-        return kDosErrBadFormat;
+        g.failure = status == host::kChildNoTerminal    ? DosExecFailure::NoTerminal
+                    : status == host::kChildUnsupported ? DosExecFailure::NoChildProcesses
+                                                        : DosExecFailure::NotStarted;
+        return g.failure == DosExecFailure::NoChildProcesses ? kDosErrInvalidFunction
+                                                             : kDosErrBadFormat;
     }
     g.returnCode = static_cast<uint8_t>(status);
     return 0;
@@ -217,6 +230,11 @@ uint16_t DosExecProgram(std::string_view program, FarPtr parameterBlock)
 uint8_t DosChildReturnCode()
 {
     return g.returnCode;
+}
+
+DosExecFailure DosLastExecFailure()
+{
+    return g.failure;
 }
 
 }  // namespace pc

@@ -30,14 +30,28 @@ std::vector<std::string> DosSplitTail(std::string_view tail);
 bool DosProcessPowerOn(std::string_view tail);
 uint16_t DosPsp();
 
+// Why the last 4Bh did not run its program, beyond the DOS error code: what
+// the host knows and DOS has no code for.
+enum class DosExecFailure {
+    None,              // it ran (or failed for a DOS reason: memory, say)
+    NoProgram,         // the path names no program (error 2 or 3)
+    NoTerminal,        // an interactive program and no terminal to run it in (11)
+    NoChildProcesses,  // the host runs no child processes (1)
+    NotStarted,        // the host could not start it (11)
+};
+
 // 4Bh AL=0: `program` is the absolute host path of an executable regular
 // file (COMSPEC names a host program such as /bin/bash); no drive is
 // searched for it. The parameter block holds the environment segment (0:
 // the program's own) and the far address of the command tail. The child
 // runs in the host folder of the DOS current directory. 0, 2 when there is
-// no such program (a DOS path among them), 11 when it could not be started.
+// no such program (a DOS path among them), 11 when it could not be started,
+// 1 when the host runs no children; DosLastExecFailure says why. Started
+// with no arguments, bash and dash get a start-up file of ours
+// (pc/dos_shell_rc.h), removed when the child ends.
 uint16_t DosExecProgram(std::string_view program, FarPtr parameterBlock);
 // 4Dh: the last child's exit status (low byte).
 uint8_t DosChildReturnCode();
+DosExecFailure DosLastExecFailure();
 
 }  // namespace pc

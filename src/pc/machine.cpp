@@ -44,7 +44,7 @@ class NoHost : public host::Host {
     void Tone(unsigned) override {}
     int RunChild(const host::ChildSpec&) override
     {
-        return -1;
+        return host::kChildUnsupported;
     }
 
   private:

@@ -1,5 +1,6 @@
 #include "sysprobe/shell_escape.h"
 
+#include "dos/exec.h"
 #include "dos/runtime.h"
 #include "pc/machine.h"
 #include "textui/console.h"
@@ -10,10 +11,47 @@
 
 namespace {
 
-// The interpreter's prompt: "quibview v1.0 shell" over the current directory.
-// DOS shells take it from PROMPT; POSIX shells from PS1.
-constexpr const char* kDosPrompt   = "quibview v1.0 shell$_$P$G";
-constexpr const char* kPosixPrompt = "quibview v1.0 shell\\n\\w> ";
+// Every text F5 shows, the shell's prompt included.
+struct FailureText {
+    ExecFailure failure;
+    const char* text;
+};
+constexpr struct {
+    const char* loading  = "Loading up COMMAND.COM...";
+    const char* typeExit = "Please type EXIT to return to quibview";
+    const char* environmentFull =
+        "the DOS environment (32 KiB) was full: the shell started without ";
+    // The interpreter's prompt: "quibview v1.0 shell" over the current
+    // directory. DOS shells take it from PROMPT; POSIX shells from PS1 (bash
+    // and dash through the start-up file exec gives them).
+    const char* dosPrompt   = "quibview v1.0 shell$_$P$G";
+    const char* posixPrompt = "quibview v1.0 shell\\n\\w> ";
+    // Why no shell ran, when the user can do something about it; each fits
+    // the notice window's 64 columns.
+    FailureText failures[4] = {
+        {      ExecFailure::NoTerminal,        "no terminal to run a shell in"},
+        {       ExecFailure::NoProgram,      "COMSPEC names no program to run"},
+        {ExecFailure::NoChildProcesses,        "no shell can be run from here"},
+        {      ExecFailure::NotStarted, "the shell in COMSPEC could not start"},
+    };
+} kTexts;
+
+constexpr int kNoticeMs = 1500;
+
+// The reason to show for a failed start; null for none.
+const char* FailureReason(ExecFailure failure, bool haveComspec)
+{
+    // A missing COMSPEC fails without a word, as it always has.
+    if (failure == ExecFailure::NoProgram && !haveComspec) {
+        return nullptr;
+    }
+    for (const FailureText& f : kTexts.failures) {
+        if (f.failure == failure) {
+            return f.text;
+        }
+    }
+    return nullptr;
+}
 
 // "PS1, QUIB_A and 3 more": names from the host, each and the list cut to
 // a readable length.
@@ -40,11 +78,11 @@ void DropToDos()
     ConsoleTextBackground(0);
     ConsoleClear();
     ShowCursor();
-    ConsoleWrite("Loading up COMMAND.COM...");
+    ConsoleWrite(kTexts.loading);
     ConsoleWriteLn();
-    ConsoleWrite("Please type EXIT to return to quibview");
+    ConsoleWrite(kTexts.typeExit);
     ConsoleWriteLn();
-    ConsoleDelay(1500);
+    ConsoleDelay(kNoticeMs);
     ConsoleWindow(1, 1, 80, 25);
     ConsoleClear();
 
@@ -52,16 +90,26 @@ void DropToDos()
     // The prompt goes through the child's environment: a POSIX shell would
     // run a "/C prompt ..." tail as a file name.
     const DosEnvironmentSetting prompt[] = {
-        {"PROMPT",   kDosPrompt},
-        {   "PS1", kPosixPrompt}
+        {"PROMPT",   kTexts.dosPrompt},
+        {   "PS1", kTexts.posixPrompt}
     };
     std::vector<std::string> leftOut;
-    uint16_t error = DosExecWithEnvironment(DosGetEnv("COMSPEC").View(), " ", prompt, leftOut);
+    ShortString<255> comspec = DosGetEnv("COMSPEC");
+    uint16_t error           = DosExecWithEnvironment(comspec.View(), " ", prompt, leftOut);
     DosLastResult();
     DosSwapVectors();
     if (error == 0 && !leftOut.empty()) {
-        pc::PcSayLater("the DOS environment (32 KiB) was full: the shell started without " +
-                       NameList(leftOut));
+        pc::PcSayLater(kTexts.environmentFull + NameList(leftOut));
+    }
+    const char* reason =
+        error != 0 ? FailureReason(DosLastExecFailure(), !comspec.View().empty()) : nullptr;
+    if (reason != nullptr) {
+        // On the notice's third row, where the screen has just been cleared.
+        ConsoleWindow(9, 18, 72, 22);
+        ConsoleGotoXY(1, 3);
+        ConsoleWrite(reason);
+        ConsoleDelay(kNoticeMs);
+        ConsoleWindow(1, 1, 80, 25);
     }
 
     HideCursor();

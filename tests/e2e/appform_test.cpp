@@ -131,6 +131,83 @@ TEST(QuibAppRun, ARefusedNameIsReportedAndLeavesOtherFilesAlone)
     }
 }
 
+// What the closing screen says when the answer file cannot be written, and
+// the file that is there afterwards ("" for none of quib-app's).
+TEST(QuibAppRun, EachAbbreviationGivesItsFileOrItsRealReason)
+{
+    struct Case {
+        const char* abbreviation;
+        const char* hostFile;  // the answer file on the host, "" for none
+        const char* reason;    // on row 16, "" when it was written
+    };
+    const Case cases[] = {
+        {        "\xc3\xa9",         "\xc3\xa9_quib.app",              ""}, // an initial of code page 437
+        {        "\xc3\x96",         "\xc3\x96_quib.app",              ""},
+        {"\xc3\xa9\xc3\xa9", "\xc3\xa9\xc3\xa9_quib.app",              ""},
+        {               ".",                          "", "bad file name"}, // two dots
+        {              "a.",                          "", "bad file name"},
+        {               "<",                          "", "bad file name"},
+        {               "|",                          "", "bad file name"},
+        {               "+",                          "", "bad file name"},
+    };
+    for (const Case& c : cases) {
+        Sandbox box;
+        std::vector<std::string> typed(17);
+        typed[1] = c.abbreviation;
+        e2e::Run run =
+            box.Start("quib-app", TypeAnswers(typed) + "screen @/s.txt\nkey Enter\nidle\n");
+        ASSERT_EQ(run.status, 0) << c.abbreviation << run.stderrText;
+        std::vector<std::string> screen = box.ScreenLines("s.txt");
+        ASSERT_GE(screen.size(), 16u);
+        std::string row16 = screen[15].substr(58);
+        row16.erase(row16.find_last_not_of(' ') + 1);
+        EXPECT_EQ(row16, c.reason) << c.abbreviation;
+        std::vector<std::string> left;
+        for (auto& e : std::filesystem::directory_iterator(box.DriveC())) {
+            left.push_back(e.path().filename().string());
+        }
+        EXPECT_EQ(left, *c.hostFile == '\0' ? std::vector<std::string>{}
+                                            : std::vector<std::string>{c.hostFile})
+            << c.abbreviation << ": no temporary file stays";
+    }
+}
+
+TEST(QuibAppRun, AReadOnlyEarlierFileIsReportedAsAccessDenied)
+{
+    REQUIRE_PERMISSIONS();
+    Sandbox box;
+    box.WriteFile("c/IW_quib.app", "kept\r\n");
+    std::filesystem::permissions(box.DriveC() / "IW_quib.app", std::filesystem::perms::owner_read);
+    e2e::Run run =
+        box.Start("quib-app", TypeAnswers(kAnswers) + "screen @/s.txt\nkey Enter\nidle\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    EXPECT_NE(box.ReadFile("s.txt").find("access denied"), std::string::npos);
+    EXPECT_EQ(box.ReadFile("c/IW_quib.app"), "kept\r\n");
+}
+
+TEST(QuibAppRun, AnAnswerFileOfAnAccentedInitialListsInQuibview)
+{
+    Sandbox box;
+    std::vector<std::string> typed(17);
+    typed[1]     = "\xc3\xa9";  // é, 82h
+    e2e::Run run = box.Start("quib-app", TypeAnswers(typed) + "key Enter\nidle\n");
+    ASSERT_EQ(run.status, 0) << run.stderrText;
+    ASSERT_TRUE(box.Exists("c/\xc3\xa9_quib.app"));
+    box.WriteFile(
+        "c/quibview.cfg",
+        "1\r\nON\r\nON\r\n\r\n\r\nline 1: screen mode.. \r\n      : 1 = 80x25\r\n"
+        "      : 2 = 80x50\r\nline 2: autoscroll ON or OFF\r\nline 3: bouncy ON or OFF\r\n");
+    // QUIBVIEW.CFG sorts first (51h before 82h); Down and Enter open the file.
+    run = box.Start("quibview", "idle\nscreen @/list.txt\nkey Down\nkey Enter\nidle\n"
+                                "screen @/view.txt\nkey Esc\nidle\n");
+    ASSERT_EQ(run.status, 3) << run.stderrText;
+    std::vector<std::string> list = box.ScreenLines("list.txt");
+    EXPECT_EQ(e2e::ListLine(list, 20), "QUIBVIEW.CFG");
+    EXPECT_EQ(e2e::ListLine(list, 21), "\xc3\xa9_QUIB.APP");
+    EXPECT_NE(box.ReadFile("view.txt").find("abbreviation : \xc3\xa9"), std::string::npos)
+        << box.ReadFile("view.txt");
+}
+
 TEST(QuibAppRun, AFullDiskIsReportedAndKeepsTheEarlierFile)
 {
     Sandbox box;

@@ -377,6 +377,63 @@ TEST(QuibviewFault, AShellThatIsNotThereBlanksTheScreenAndTheBrowserComesBack)
     EXPECT_EQ(ListLine(box.ScreenLines("moved.txt"), 22), "C:                drive");
 }
 
+// When no shell can run for a reason the user can mend, the notice's third
+// row says why for 1.5 s before the browser is drawn again; a missing
+// COMSPEC still fails without a word.
+TEST(QuibviewFault, F5SaysWhyNoShellRan)
+{
+    struct Case {
+        const char* name;
+        const char* child;    // the headless host's `child` command
+        std::string comspec;  // COMSPEC's value
+        const char* reason;   // row 20 from column 9; "" for none
+    };
+    // bash gets a start-up file, which must be gone whatever happened.
+    const std::string shell = access("/bin/bash", X_OK) == 0 ? "/bin/bash" : "/bin/sh";
+    const Case cases[]      = {
+             {  "no terminal", "no-terminal",                      shell,        "no terminal to run a shell in"},
+             {  "no children", "unsupported",                      shell,        "no shell can be run from here"},
+             {  "not started", "not-started",                      shell, "the shell in COMSPEC could not start"},
+             {   "no program",         "run", "/nonexistent/command.com",      "COMSPEC names no program to run"},
+             {"COMSPEC empty",         "run",                         "",                                     ""},
+    };
+    for (const Case& c : cases) {
+        Sandbox box;
+        box.WriteFile("c/quibview.cfg", kConfig);
+        box.WriteFile("c/a.ans", "x");
+        // F5 at the end of the idle: the notice until 1.5 s, the reason
+        // until 3 s.
+        std::string script = std::string("child ") + c.child +
+                             "\nidle\nkey F5\nwait 1000\nscreen @/notice.txt\nwait 1000\n"
+                             "screen @/reason.txt\nidle\nscreen @/back.txt\nkey Esc\nidle\n";
+        fs::create_directories(box.Root() / "run");
+        e2e::Run run =
+            box.Start("quibview", script, "", "",
+                      {"COMSPEC=" + c.comspec, "XDG_RUNTIME_DIR=" + (box.Root() / "run").string()});
+        ASSERT_EQ(run.status, 0) << c.name << ": " << run.stderrText;
+        auto notice = box.ScreenLines("notice.txt");
+        auto reason = box.ScreenLines("reason.txt");
+        ASSERT_EQ(reason.size(), 25u) << c.name;
+        EXPECT_NE(notice[17].find("Loading up COMMAND.COM..."), std::string::npos) << c.name;
+        if (*c.reason == 0) {
+            // No pause: the browser is back at once.
+            EXPECT_EQ(ListLine(reason, 20), "A.ANS") << c.name;
+        } else {
+            EXPECT_EQ(RTrim(reason[19]), std::string(8, ' ') + c.reason) << c.name;
+            for (int row = 0; row < 25; row++) {
+                if (row != 19) {
+                    EXPECT_EQ(RTrim(reason[row]), "") << c.name << ", row " << row + 1;
+                }
+            }
+        }
+        auto back = box.ScreenLines("back.txt");
+        EXPECT_EQ(StatusLine(back), kStatusDefaults) << c.name;
+        EXPECT_EQ(ListLine(back, 20), "A.ANS") << c.name;
+        EXPECT_EQ(run.stderrText, "") << c.name;
+        EXPECT_TRUE(fs::is_empty(box.Root() / "run")) << c.name << ": a start-up file is left";
+    }
+}
+
 TEST(QuibviewFault, NoConsoleFontFailsThePictureDumpInOneLineAndKeepsTheOldPicture)
 {
     Sandbox box;
@@ -415,7 +472,8 @@ TEST(QuibviewFault, NoConsoleFontStopsTheWindowInOneLine)
 // quibview in the terminal host on a pseudo-terminal of 80x25.
 class TerminalRun {
   public:
-    TerminalRun(const Sandbox& box, bool ignoreHangUp)
+    // `env`: NAME=value settings for the program, beside the test's own.
+    TerminalRun(const Sandbox& box, bool ignoreHangUp, const std::vector<std::string>& env = {})
     {
         winsize size{};
         size.ws_row = 25;
@@ -432,6 +490,10 @@ class TerminalRun {
             setenv("QUIB_DISPLAY", "terminal", 1);
             setenv("QUIB_DRIVES", ("C=" + box.DriveC().string()).c_str(), 1);
             unsetenv("QUIB_SCRIPT");
+            for (const std::string& e : env) {
+                size_t eq = e.find('=');
+                setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
+            }
             std::string path = e2e::ProgramPath("quibview").string();
             execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
             _exit(127);
@@ -479,6 +541,11 @@ class TerminalRun {
     void Signal(int sig)
     {
         kill(pid_, sig);
+    }
+    // Types `keys` on the terminal.
+    bool Type(std::string_view keys) const
+    {
+        return write(master_, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
     }
     // The terminal goes away: its window closes.
     void CloseTerminal()
@@ -594,6 +661,79 @@ TEST(QuibviewFault, EscapeSequencesInANameNeverReachTheTerminalRaw)
         EXPECT_EQ(term.output.find(raw), std::string::npos) << "sent raw: " << raw + 1;
     }
     EXPECT_NE(term.output.find("\u2190]2;owned\u2022\u2190[41mBLINK"), std::string::npos);
+}
+
+// F5 with the real bash and dash on a terminal: our prompt over the one the
+// user's start-up file sets, their file read all the same, EXIT or exit
+// back to the browser, and our start-up file (0600, in XDG_RUNTIME_DIR)
+// gone afterwards.
+TEST(QuibviewFault, F5ShellsTakeOurPromptAndLeaveOnExitInEitherCase)
+{
+    struct Case {
+        const char* shell;
+        const char* leave;
+    };
+    const Case cases[] = {
+        {"bash", "EXIT"},
+        {"bash", "exit"},
+        {"dash", "EXIT"},
+        {"dash", "exit"},
+    };
+    for (const Case& c : cases) {
+        std::string program;
+        for (const char* folder : {"/bin/", "/usr/bin/"}) {
+            if (program.empty() && access((std::string(folder) + c.shell).c_str(), X_OK) == 0) {
+                program = std::string(folder) + c.shell;
+            }
+        }
+        if (program.empty()) {
+            std::printf("no %s here: skipped\n", c.shell);
+            continue;
+        }
+        std::string name = std::string(c.shell) + " " + c.leave;
+        Sandbox box;
+        box.WriteFile("c/quibview.cfg", kConfig);
+        box.WriteFile("home/.bashrc", "PS1='user> '\nMINE=read\n");
+        box.WriteFile("home/.shrc", "PS1='user> '\nMINE=read\n");
+        fs::path run = box.Root() / "run";
+        fs::create_directories(run);
+        fs::permissions(run, fs::perms::owner_all);
+        TerminalRun term(box, false,
+                         {"COMSPEC=" + program, "HOME=" + (box.Root() / "home").string(),
+                          "ENV=" + (box.Root() / "home" / ".shrc").string(),
+                          "XDG_RUNTIME_DIR=" + run.string()});
+        ASSERT_TRUE(term.ReadUntil("QUIBVIEW.CFG")) << name << "\n" << term.output;
+        size_t before = term.output.size();
+        ASSERT_TRUE(term.Type("\x1b[15~"));
+        auto tail = [&term](size_t from) {
+            size_t at =
+                std::max(from, term.output.size() - std::min<size_t>(term.output.size(), 1500));
+            return term.output.substr(at);
+        };
+        ASSERT_TRUE(term.ReadUntil("quibview v1.0 shell", before)) << name << "\n" << tail(before);
+        ASSERT_TRUE(term.ReadUntil(box.DriveC().string() + "> ", before)) << name << "\n"
+                                                                          << tail(before);
+        std::vector<fs::path> files;
+        for (const auto& f : fs::directory_iterator(run)) {
+            files.push_back(f.path());
+        }
+        ASSERT_EQ(files.size(), 1u) << name;
+        EXPECT_EQ(fs::status(files[0]).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << name;
+        size_t shell = term.output.size();
+        ASSERT_TRUE(term.Type("echo \"[$MINE]\"\r"));
+        EXPECT_TRUE(term.ReadUntil("[read]\r\n", shell)) << name << "\n"
+                                                         << term.output.substr(shell);
+        ASSERT_TRUE(term.Type(std::string(c.leave) + "\r"));
+        EXPECT_TRUE(term.ReadUntil("QUIBVIEW.CFG", shell)) << name << "\n"
+                                                           << term.output.substr(shell);
+        EXPECT_EQ(term.output.find("user> ", before), std::string::npos) << name;
+        EXPECT_TRUE(fs::is_empty(run)) << name << ": the start-up file is left";
+        ASSERT_TRUE(term.Type("\x1b"));
+        int status = term.WaitEnd();
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name << ": " << status;
+    }
 }
 
 }  // namespace

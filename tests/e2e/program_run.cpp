@@ -28,8 +28,8 @@ std::string ListLine(const std::vector<std::string>& screen, int row)
     if (screen.size() < static_cast<size_t>(row)) {
         return "<no row>";
     }
-    // Rows are UTF-8; the list columns hold ASCII here, but the frame
-    // before them does not, so find the columns by code points.
+    // Rows are UTF-8, and so is the line returned; the frame before the
+    // list columns is not ASCII, so find the columns by code points.
     const std::string& line = screen[static_cast<size_t>(row - 1)];
     std::u32string cps;
     for (size_t i = 0; i < line.size();) {
@@ -44,7 +44,17 @@ std::string ListLine(const std::vector<std::string>& screen, int row)
     }
     std::string out;
     for (size_t c = 8; c < 72 && c < cps.size(); c++) {
-        out.push_back(cps[c] < 0x80 ? static_cast<char>(cps[c]) : '?');
+        char32_t cp = cps[c];
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
     }
     while (!out.empty() && out.back() == ' ') {
         out.pop_back();

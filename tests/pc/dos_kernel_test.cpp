@@ -607,6 +607,174 @@ TEST_F(DosKernelTest, DeleteRenameAndDirectories)
     EXPECT_EQ(Read("c/NewDir/New.txt"), "moved");
 }
 
+// Every listing and look-up of C:\ after a change: "NAME=attr/size".
+class DosListingTest : public DosKernelTest {
+  public:
+    // For the steps of a table.
+    using DosKernelTest::Close;
+    using DosKernelTest::Open;
+    using DosKernelTest::WriteText;
+
+  protected:
+    std::vector<std::string> Listing()
+    {
+        pc::Registers set;
+        set.ds = kDta.segment;
+        set.dx = kDta.offset;
+        Dos(0x1A00, set);
+        std::vector<std::string> found;
+        pc::Registers r;
+        r.cx = 0x10;
+        for (r = DosName(0x4E00, "*.*", r); !r.carry; r = Dos(0x4F00)) {
+            std::string name;
+            for (uint16_t i = 0x1E; uint8_t c = pc::MemReadByte(kDta.segment, i); i++) {
+                name += static_cast<char>(c);
+            }
+            char rest[24];
+            std::snprintf(rest, sizeof rest, "=%02X/%u", pc::MemReadByte(kDta.segment, 0x15),
+                          pc::MemReadWord(kDta.segment, 0x1A));
+            found.push_back(name + rest);
+        }
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    // Lets the folders' last changes age past the file system's time stamp
+    // granularity, as a user's folders have: their listings are then kept.
+    static void Settle()
+    {
+        usleep(50000);
+    }
+};
+
+TEST_F(DosListingTest, AKeptListingSeesEveryChangeMadeThroughDosAtOnce)
+{
+    Write("c/a.txt", "a");
+    Write("c/b.txt", "b");
+    Settle();
+    PowerOnIn();
+    using Step = void (*)(DosListingTest&);
+    struct Case {
+        const char* what;
+        Step step;
+        std::vector<std::string> listing;
+    };
+    const Case cases[] = {
+        {              "as it is",[](DosListingTest&) {},{"A.TXT=20/1", "B.TXT=20/1"}           },
+        {                "create",
+         [](DosListingTest& t) { t.Close(DosName(0x3C00, "NEW.TXT").ax); },
+         {"A.TXT=20/1", "B.TXT=20/1", "NEW.TXT=20/0"}   },
+        {"write through a handle",
+         [](DosListingTest& t) {
+         uint16_t h = t.Open("A.TXT", 2);
+         t.WriteText(h, "grown");
+         t.Close(h);
+         }, {"A.TXT=20/5", "B.TXT=20/1", "NEW.TXT=20/0"}},
+        {                "delete",
+         [](DosListingTest&) { DosName(0x4100, "B.TXT"); },
+         {"A.TXT=20/5", "NEW.TXT=20/0"}                 },
+        {                "rename",
+         [](DosListingTest&) {
+         pc::FarPtr to = Name("REN.TXT", 0xA100);
+         pc::Registers r;
+         r.es = to.segment;
+         r.di = to.offset;
+         DosName(0x5600, "NEW.TXT", r);
+         },               {"A.TXT=20/5", "REN.TXT=20/0"}},
+        {         "set read-only",
+         [](DosListingTest&) {
+         pc::Registers r;
+         r.cx = 1;
+         DosName(0x4301, "A.TXT", r);
+         },               {"A.TXT=21/5", "REN.TXT=20/0"}},
+        {      "make a directory",
+         [](DosListingTest&) { DosName(0x3900, "SUB"); },
+         {"A.TXT=21/5", "REN.TXT=20/0", "SUB=10/0"}     },
+        {             "remove it",
+         [](DosListingTest&) { DosName(0x3A00, "SUB"); },
+         {"A.TXT=21/5", "REN.TXT=20/0"}                 },
+    };
+    for (const Case& c : cases) {
+        Settle();
+        EXPECT_EQ(Listing(), Listing()) << c.what << ": kept as it was";
+        c.step(*this);
+        EXPECT_EQ(Listing(), c.listing) << c.what;
+    }
+}
+
+TEST_F(DosListingTest, BehindItsBackANewEntryShowsWhenTheFolderIsReadAgain)
+{
+    Write("c/a.txt", "a");
+    Settle();
+    PowerOnIn();
+    EXPECT_EQ(Listing(), std::vector<std::string>{"A.TXT=20/1"});
+    Write("c/host.txt", "from another program");
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"A.TXT=20/1", "HOST.TXT=20/20"}));
+    EXPECT_NE(Open("HOST.TXT"), 0);
+    std::filesystem::remove(Path("c/host.txt"));
+    EXPECT_EQ(Listing(), std::vector<std::string>{"A.TXT=20/1"});
+    EXPECT_EQ(OpenError("HOST.TXT"), 2);
+}
+
+TEST_F(DosListingTest, AnOpenLooksAtTheEntryAgain)
+{
+    Write("c/a.txt", "a");
+    Settle();
+    PowerOnIn();
+    EXPECT_EQ(Listing(), std::vector<std::string>{"A.TXT=20/1"});
+    // Changed behind the program's back without touching the folder: the
+    // size and the read-only bit come from the entry as it is now.
+    Write("c/a.txt", "longer now");
+    chmod(Path("c/a.txt").c_str(), 0444);
+    EXPECT_EQ(OpenError("A.TXT", 2), 5);
+    pc::Registers r = DosName(0x4300, "A.TXT");
+    EXPECT_EQ(r.cx, kAttrArchive | kAttrReadOnly);
+    uint16_t h = Open("A.TXT");
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(ReadAll(h), "longer now");
+    Close(h);
+    EXPECT_EQ(Listing(), std::vector<std::string>{"A.TXT=21/10"})
+        << "a listing an open found stale is read again";
+}
+
+TEST_F(DosKernelTest, CodePage437NamesAreStoredAsTheirUtf8)
+{
+    Write("c/\xc3\x96ko.ans", "host");  // Öko.ans
+    PowerOnIn();
+    uint16_t h = DosName(0x3C00, "\x82t\x82.ans").ax;  // été.ans
+    ASSERT_NE(h, 0);
+    Close(h);
+    EXPECT_TRUE(Exists("c/\xc3\xa9t\xc3\xa9.ans"));
+    EXPECT_EQ(Search("*.*", 0), (std::vector<std::string>{"\x99KO.ANS=20", "\x82T\x82.ANS=20"}));
+    struct Case {
+        const char* name;
+        uint16_t error;
+    };
+    const Case cases[] = {
+        {"\x82T\x82.ANS", 0},
+        {   "\x99KO.ANS", 0},
+        {   "\x99ko.ans", 0}, // ASCII letters fold
+        {   "\x94KO.ANS", 2}, // ö is not Ö: no folding beyond ASCII
+        {"\x90T\x82.ANS", 2},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(OpenError(c.name), c.error) << c.name;
+    }
+}
+
+TEST_F(DosKernelTest, ARenameToABadNameSaysPathNotFound)
+{
+    Write("c/temp.tmp", "x");
+    PowerOnIn();
+    for (const char* to : {"._quib.app", "A._quib.app", "<_quib.app", "|_quib.app", "+_quib.app"}) {
+        pc::FarPtr name = Name(to, 0xA100);
+        pc::Registers r;
+        r.es = name.segment;
+        r.di = name.offset;
+        EXPECT_EQ(Error(DosName(0x5600, "TEMP.TMP", r)), 3) << to;
+    }
+    EXPECT_TRUE(Exists("c/temp.tmp"));
+}
+
 TEST_F(DosKernelTest, EachDriveKeepsItsOwnDirectory)
 {
     MakeDir("c/art");

@@ -14,24 +14,25 @@ TEST(DosNamesTest, ValidShortNames)
         bool valid;
     };
     const Case cases[] = {
-        {  "README.TXT",  true},
-        {  "readme.txt",  true},
-        {           "A",  true},
-        {"ABCDEFGH.ABC",  true},
-        {   "ABCDEFGHI", false},
-        {      "A.ABCD", false},
-        {       "A.B.C", false},
-        {     ".HIDDEN", false},
-        {        "FOO.", false},
-        {     "MY FILE", false},
-        {         "A+B", false},
-        {   "FOO~1.TXT",  true},
-        {    "!#$%&'()",  true},
-        {    "-@^_`{}~",  true},
-        { "CAF\xc3\xa9", false},
-        {    "\x1b[31m", false},
-        {      "TAB\tX", false},
-        {            "", false},
+        {       "README.TXT",  true},
+        {       "readme.txt",  true},
+        {                "A",  true},
+        {     "ABCDEFGH.ABC",  true},
+        {        "ABCDEFGHI", false},
+        {           "A.ABCD", false},
+        {            "A.B.C", false},
+        {          ".HIDDEN", false},
+        {             "FOO.", false},
+        {          "MY FILE", false},
+        {              "A+B", false},
+        {        "FOO~1.TXT",  true},
+        {         "!#$%&'()",  true},
+        {         "-@^_`{}~",  true},
+        {          "CAF\x82",  true}, // code page 437 bytes are characters
+        {"\x90\xe9\xff.\x99",  true},
+        {         "\x1b[31m", false},
+        {           "TAB\tX", false},
+        {                 "", false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pc::DosIsValidShortName(c.name), c.valid) << "name \"" << c.name << "\"";
@@ -59,7 +60,17 @@ TEST(DosNamesTest, AliasesAndCollisions)
         {       "several dots: the last one starts the extension",          {"a.tar.gz"},                   {"ATAR~1.GZ"}},
         {                               "a long extension is cut",         {"page.html"},                  {"PAGE~1.HTM"}},
         {                              "leading dots are dropped", {".hidden", ".x.cfg"},         {"HIDDEN~1", "X~1.CFG"}},
-        {                              "non-ASCII bytes become _",   {"caf\xc3\xa9.ans"},                 {"CAF__~1.ANS"}},
+        {      "UTF-8 of code page 437 lists as those characters",   {"caf\xc3\xa9.ans"},                 {"CAF\x82.ANS"}},
+        {        "case folds in ASCII only: É and é stay apart",
+         {"\xc3\x89t\xc3\xa9.ans", "\xc3\xa9t\xc3\xa9.ans"},
+         {"\x90T\x82.ANS", "\x82T\x82.ANS"}                                                                              },
+        {                  "characters, not bytes, count for 8.3",
+         {"\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9.ans"},
+         {"\x82\x82\x82\x82\x82\x82\x82\x82.ANS"}                                                                        },
+        {                      "bytes that are no UTF-8 become _",       {"caf\xe9.ans"},                  {"CAF_~1.ANS"}},
+        {         "a character code page 437 lacks: every byte _", {"x\xe2\x82\xac.ans"},                  {"X___~1.ANS"}},
+        {     "the symbol of a control byte is no name character",     {"a\xe2\x98\xba"},                      {"A___~1"}},
+        {                          "an overlong form is no UTF-8",          {"\xc1\x81"},                        {"__~1"}},
         {           "escape sequences and control bytes become _",
          {"\x1b[31mred.ans", "bell\a.txt"},
          {"__31MR~1.ANS", "BELL_~1.TXT"}                                                                                 },
@@ -141,24 +152,51 @@ TEST(DosNamesTest, NamesAsAProgramPassesThem)
         const char* lookup;   // as it is compared with the folder's DOS names
     };
     const Case cases[] = {
-        {      "XX_quib.app",  "XX_quib.app",  "XX_QUIB.APP"},
-        {     "quibview.cfg", "quibview.cfg", "QUIBVIEW.CFG"},
-        {"LongFileName.Text", "LongFile.Tex", "LONGFILE.TEX"},
-        {             "FOO.",          "FOO",          "FOO"},
-        {     "LONGFI~1.ANS", "LONGFI~1.ANS", "LONGFI~1.ANS"},
-        {            "*.TXT",             "",             ""},
-        {              "A?B",             "",             ""},
-        {            "a.b.c",             "",             ""},
-        {             ".cfg",             "",             ""},
-        {          "my file",             "",             ""},
-        {      "caf\xc3\xa9",             "",             ""},
-        {               "..",             "",             ""},
-        {                 "",             "",             ""},
+        {                                          "XX_quib.app","XX_quib.app",                                   "XX_QUIB.APP"                                                                 },
+        {                                         "quibview.cfg", "quibview.cfg",                                  "QUIBVIEW.CFG"},
+        {                                    "LongFileName.Text", "LongFile.Tex",                                  "LONGFILE.TEX"},
+        {                                                 "FOO.",          "FOO",                                           "FOO"},
+        {                                         "LONGFI~1.ANS", "LONGFI~1.ANS",                                  "LONGFI~1.ANS"},
+        {                                                "*.TXT",             "",                                              ""},
+        {                                                  "A?B",             "",                                              ""},
+        {                                                "a.b.c",             "",                                              ""},
+        {                                                 ".cfg",             "",                                              ""},
+        {                                              "my file",             "",                                              ""},
+        {                                              "caf\x82",      "caf\x82",                                       "CAF\x82"}, // case folds in ASCII only
+        {"\x82\x82\x82\x82\x82\x82\x82\x82\x82.\x94\x94\x94\x94",
+         "\x82\x82\x82\x82\x82\x82\x82\x82.\x94\x94\x94", "\x82\x82\x82\x82\x82\x82\x82\x82.\x94\x94\x94"                        },
+        {                                                   "..",             "",                                              ""},
+        {                                                     "",             "",                                              ""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(pc::DosCreationName(c.name), c.created) << "name \"" << c.name << "\"";
         EXPECT_EQ(pc::DosLookupName(c.name), c.lookup) << "name \"" << c.name << "\"";
     }
+}
+
+TEST(DosNamesTest, HostSpellingsOfDosNames)
+{
+    struct Case {
+        const char* dos;
+        const char* host;
+    };
+    const Case cases[] = {
+        {   "README.TXT",               "README.TXT"},
+        {"\x82_quib.app",        "\xc3\xa9_quib.app"}, // é
+        {"\x99_quib.app",        "\xc3\x96_quib.app"}, // Ö
+        {     "\xe1\xff",         "\xc3\x9f\xc2\xa0"}, // ß and the no-break space
+        {     "\xb0\xdb", "\xe2\x96\x91\xe2\x96\x88"}, // shade and block
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(pc::DosHostSpelling(c.dos), c.host) << c.host;
+        std::string back;
+        EXPECT_TRUE(pc::DosSpellingOfHost(c.host, back)) << c.host;
+        EXPECT_EQ(back, c.dos) << c.host << ": the host spelling lists as the DOS name";
+    }
+    std::string dos;
+    EXPECT_FALSE(pc::DosSpellingOfHost("\xce\xb2", dos)) << "beta is only a look-alike of E1h";
+    EXPECT_FALSE(pc::DosSpellingOfHost("\xed\xa0\x80", dos)) << "a surrogate is no UTF-8";
+    EXPECT_FALSE(pc::DosSpellingOfHost("\xc3", dos)) << "a cut character";
 }
 
 TEST(DosNamesTest, WildcardsMatchAsDos)

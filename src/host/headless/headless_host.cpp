@@ -54,6 +54,9 @@ void HeadlessHost::Tone(unsigned hz)
 
 int HeadlessHost::RunChild(const ChildSpec& child)
 {
+    if (childResult_ != 0) {
+        return childResult_;
+    }
     // The child shares the host's own standard input and output.
     return RunChildProcess(child);
 }
@@ -130,6 +133,7 @@ bool HeadlessHost::RunReadyCommands(WaitReason reason)
             commandStarted_ = false;
             break;
         }
+        case CommandKind::Child: childResult_ = cmd.childResult; break;
         default: RunDump(cmd); break;
         }
         ++next_;

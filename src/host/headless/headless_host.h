@@ -99,6 +99,7 @@ class HeadlessHost : public Host {
     std::string error_;
     bool dumpFailed_ = false;
     bool running_    = false;  // inside Run(): a wait may stop the program
+    int childResult_ = 0;      // what RunChild returns instead of running one (0: run it)
 };
 
 }  // namespace host::headless

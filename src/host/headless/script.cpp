@@ -2,6 +2,7 @@
 
 #include "host/headless/key_names.h"
 #include "host/headless/text_codec.h"
+#include "host/host.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -145,6 +146,27 @@ bool ParseLine(std::string_view line, const std::string& baseDir, Command& cmd, 
             return false;
         }
         return true;
+    }
+    if (word == "child") {
+        cmd.kind = CommandKind::Child;
+        struct How {
+            std::string_view word;
+            int result;
+        };
+        constexpr How kHows[] = {
+            {        "run",                 0},
+            {"no-terminal",  kChildNoTerminal},
+            {"unsupported", kChildUnsupported},
+            {"not-started",  kChildNotStarted}
+        };
+        for (const How& h : kHows) {
+            if (TrimRight(arg) == h.word) {
+                cmd.childResult = h.result;
+                return true;
+            }
+        }
+        reason = "child takes run, no-terminal, unsupported or not-started";
+        return false;
     }
     struct Dump {
         std::string_view word;

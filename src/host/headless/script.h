@@ -18,6 +18,9 @@
 //   vram FILE     the 64 KiB of colour text memory, raw
 //   png FILE      the display as the VGA shows it
 //   state FILE    the machine's state as one JSON object
+//   child HOW     how the children started from now on fare: `run` (the
+//                 default: they run), or they do not run and RunChild says
+//                 why: `no-terminal`, `unsupported` or `not-started`
 //
 // A blank or a TAB ends the command word. A `#` at the start of a line
 // (after any blanks) makes it a comment. The script is UTF-8 text (a
@@ -25,7 +28,7 @@
 // is not UTF-8 makes its line "not text".
 namespace host::headless {
 
-enum class CommandKind { Keys, Wait, Idle, Screen, Vram, Png, State };
+enum class CommandKind { Keys, Wait, Idle, Screen, Vram, Png, State, Child };
 
 struct Command {
     CommandKind kind = CommandKind::Idle;
@@ -33,6 +36,7 @@ struct Command {
     std::vector<uint16_t> keys;  // Keys: BIOS key codes in order
     uint64_t waitMs = 0;         // Wait
     std::string file;            // dumps: the path, made absolute at parse time
+    int childResult = 0;         // Child: 0 to run them, else a kChild... value
 };
 
 using Script = std::vector<Command>;

@@ -2,6 +2,7 @@
 
 #include "host/child_spawn.h"
 #include "host/terminal/glyphs.h"
+#include "host/terminal/last_screen.h"
 #include "host/terminal/terminfo_keys.h"
 #include "host/terminal/tty.h"
 
@@ -78,10 +79,13 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error)
         error = "the terminal host is already open";
         return nullptr;
     }
-    Charset charset = Charset::CharsetUtf8;
-    if (!GlyphCharsetFromEnv(std::getenv("QUIB_CHARSET"), std::getenv("LC_ALL"),
-                             std::getenv("LC_CTYPE"), std::getenv("LANG"), charset)) {
-        error = "QUIB_CHARSET must be utf8, ascii or cp437";
+    // The entry's keys and colours, read before the host exists so that the
+    // colour mode comes from the same place as the window's last screen.
+    KeyTable keys;
+    int colours = kNoTerminfo;
+    TerminfoLoad(keys, colours);
+    LeaveOptions leave;
+    if (!LeaveOptionsFromEnvironment(colours, leave, error)) {
         return nullptr;
     }
     if (!TerminalAvailable()) {
@@ -89,19 +93,13 @@ std::unique_ptr<TerminalHost> TerminalHost::Open(std::string& error)
         return nullptr;
     }
     std::unique_ptr<TerminalHost> h(new TerminalHost());
-    h->plan.charset = charset;
-    h->charsetByLocale =
-        charset == Charset::CharsetAscii &&
-        (std::getenv("QUIB_CHARSET") == nullptr || std::getenv("QUIB_CHARSET")[0] == '\0');
-    int colours = kNoTerminfo;
-    TerminfoLoad(h->terminfo, colours);
-    const char* term = std::getenv("TERM");
-    h->plan.colour   = ColourModeFor(term, std::getenv("COLORTERM"), colours);
-    // The Linux console knows no cursor shapes and would show the sequence.
-    h->plan.cursorShapes = term == nullptr || std::strncmp(term, "linux", 5) != 0;
-    h->blockAsSpace      = charset == Charset::CharsetAscii;
-    h->escapeWaitUs      = EscapeWaitUs();
-    h->insideTmux        = std::getenv("TMUX") != nullptr ||
+    h->terminfo        = keys;
+    h->plan            = leave.plan;
+    h->charsetByLocale = leave.charsetByLocale;
+    h->blockAsSpace    = leave.blockAsSpace;
+    const char* term   = std::getenv("TERM");
+    h->escapeWaitUs    = EscapeWaitUs();
+    h->insideTmux      = std::getenv("TMUX") != nullptr ||
                     (term != nullptr &&
                      (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0));
     if (!TtyOpen(h->plan.cursorShapes, error)) {
@@ -361,16 +359,8 @@ void TerminalHost::Tone(unsigned hz)
 
 std::string TerminalHost::LeaveRows(const Snapshot& snapshot) const
 {
-    auto picture = std::make_unique<Frame>();
-    FrameOptions options;
-    options.colour       = plan.colour;
-    options.blockAsSpace = blockAsSpace;
-    FrameBuild(snapshot, true, options, *picture);
-    // The rows above the cursor; a cursor inside a row keeps that row too.
-    int end = FrameBiosCursorRow(snapshot) + (FrameBiosCursorCol(snapshot) > 0 ? 1 : 0);
-    std::string out;
-    PlanLeaveRows(*picture, end, termCols, plan, out);
-    return out;
+    LeaveOptions options{plan, blockAsSpace, charsetByLocale, termCols};
+    return LeaveRowsText(snapshot, options);
 }
 
 int TerminalHost::RunChild(const ChildSpec& child)

@@ -1,66 +1,11 @@
 #include "host/window/canvas.h"
 
 #include "host/render/render.h"
+#include "host/window/sdl_api.h"
 
-#include <SDL.h>
 #include <cstring>
 
 namespace host::window {
-
-namespace {
-
-constexpr unsigned kGlRenderer = 0x1F01;  // GL_RENDERER
-
-// The OpenGL implementation's name behind an SDL renderer, or "".
-const char* GlRendererName(SDL_Renderer* renderer)
-{
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
-        return "";
-    }
-    // SDL leaves the renderer's context current after creating it.
-    using GetString           = const unsigned char* (*)(unsigned);
-    auto getString            = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned char* name = getString != nullptr ? getString(kGlRenderer) : nullptr;
-    return name != nullptr ? reinterpret_cast<const char*>(name) : "";
-}
-
-}  // namespace
-
-void Canvas::ScaleRow(const uint32_t* in, uint32_t* out, const Placement& p) const
-{
-    // Whole factors are the common case and repeat each pixel; others look
-    // the column up.
-    if (p.factor == 1 && p.width == render::kWidth) {
-        std::memcpy(out, in, render::kWidth * sizeof(uint32_t));
-    } else if (p.factor == 2 && p.width == 2 * render::kWidth) {
-        // A pixel twice is one 64-bit store.
-        for (int x = 0; x < render::kWidth; ++x) {
-            uint64_t twice = in[x] * 0x0000000100000001ull;
-            std::memcpy(out + 2 * x, &twice, sizeof twice);
-        }
-    } else if (p.factor >= 1 && p.width == p.factor * render::kWidth) {
-        for (int x = 0; x < render::kWidth; ++x) {
-            for (int k = 0; k < p.factor; ++k) {
-                *out++ = in[x];
-            }
-        }
-    } else {
-        for (int x = 0; x < p.width; ++x) {
-            out[x] = in[columnMap[static_cast<size_t>(x)]];
-        }
-    }
-}
-
-bool CanvasIsSoftwareGl(const char* rendererName)
-{
-    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
-        if (std::strstr(rendererName, soft) != nullptr) {
-            return true;
-        }
-    }
-    return false;
-}
 
 Canvas::~Canvas()
 {
@@ -72,30 +17,33 @@ bool Canvas::Open(SDL_Window* w, Aspect a, std::string& error)
     window = w;
     aspect = a;
     pixels.assign(static_cast<size_t>(render::kWidth) * render::kHeight, 0xFF000000u);
-    // No vsync: the PC's own 70 Hz clock paces the frames, and a present
-    // that waited for a 60 Hz monitor would make it drop them.
-    renderer       = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    bool userChose = SDL_GetHint(SDL_HINT_RENDER_DRIVER) != nullptr;
-    if (renderer != nullptr && !userChose && CanvasIsSoftwareGl(GlRendererName(renderer))) {
-        SDL_DestroyRenderer(renderer);
-        renderer = nullptr;
-    }
-    if (renderer != nullptr) {
-        SDL_RendererInfo info;
-        canTarget = SDL_GetRendererInfo(renderer, &info) == 0 &&
-                    (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-        picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+    const char* driver = Sdl().GetHint(SDL_HINT_RENDER_DRIVER);
+    if (driver != nullptr && *driver != '\0') {
+        // No vsync: the PC's own 70 Hz clock paces the frames, and a present
+        // that waited for a 60 Hz monitor would make it drop them. A renderer
+        // that cannot start leaves the surface way: the setting may be the
+        // desktop's, made for other programs.
+        renderer = Sdl().CreateRenderer(window, -1, 0);
+        if (renderer != nullptr) {
+            SDL_RendererInfo info;
+            canTarget = Sdl().GetRendererInfo(renderer, &info) == 0 &&
+                        (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+            picture =
+                Sdl().CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                     render::kWidth, render::kHeight);
-        if (picture != nullptr) {
-            return true;
+            if (picture != nullptr) {
+                return true;
+            }
+            Sdl().DestroyRenderer(renderer);
+            renderer = nullptr;
         }
-        SDL_DestroyRenderer(renderer);
-        renderer = nullptr;
     }
-    // The surface way; its frame buffer must not go through OpenGL either.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_GetWindowSurface(window) == nullptr) {
-        error = std::string("cannot draw in a window: ") + SDL_GetError();
+    // The window host set SDL_HINT_FRAMEBUFFER_ACCELERATION to 0 before the
+    // window was made: the surface is plain memory shared with the X server.
+    shown.assign(pixels.size(), 0);
+    shownValid = false;
+    if (Sdl().GetWindowSurface(window) == nullptr) {
+        error = std::string("cannot draw in a window: ") + Sdl().GetError();
         return false;
     }
     return true;
@@ -104,15 +52,15 @@ bool Canvas::Open(SDL_Window* w, Aspect a, std::string& error)
 void Canvas::Close()
 {
     if (stretch != nullptr) {
-        SDL_DestroyTexture(stretch);
+        Sdl().DestroyTexture(stretch);
         stretch = nullptr;
     }
     if (picture != nullptr) {
-        SDL_DestroyTexture(picture);
+        Sdl().DestroyTexture(picture);
         picture = nullptr;
     }
     if (renderer != nullptr) {
-        SDL_DestroyRenderer(renderer);
+        Sdl().DestroyRenderer(renderer);
         renderer = nullptr;
     }
     window = nullptr;
@@ -123,11 +71,12 @@ uint32_t* Canvas::Pixels()
     return pixels.data();
 }
 
-void Canvas::Upload()
+void Canvas::Upload(bool moved)
 {
+    pictureMoved = pictureMoved || moved;
     if (picture != nullptr) {
-        SDL_UpdateTexture(picture, nullptr, pixels.data(),
-                          render::kWidth * static_cast<int>(sizeof(uint32_t)));
+        Sdl().UpdateTexture(picture, nullptr, pixels.data(),
+                            render::kWidth * static_cast<int>(sizeof(uint32_t)));
     }
 }
 
@@ -137,14 +86,14 @@ void Canvas::Reset()
         return;
     }
     if (stretch != nullptr) {
-        SDL_DestroyTexture(stretch);
+        Sdl().DestroyTexture(stretch);
         stretch = nullptr;
     }
     if (picture != nullptr) {
-        SDL_DestroyTexture(picture);
+        Sdl().DestroyTexture(picture);
     }
-    picture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                render::kWidth, render::kHeight);
+    picture = Sdl().CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                  render::kWidth, render::kHeight);
     Upload();
 }
 
@@ -168,10 +117,10 @@ void Canvas::DrawGpu()
         return;
     }
     int outW = 0, outH = 0;
-    SDL_GetRendererOutputSize(renderer, &outW, &outH);
+    Sdl().GetRendererOutputSize(renderer, &outW, &outH);
     Placement p = LayoutPlace(outW, outH, aspect);
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
+    Sdl().SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    Sdl().RenderClear(renderer);
     SDL_Rect dst{p.x, p.y, p.width, p.height};
     SDL_Texture* source = picture;
     if (p.factor >= 1 && aspect == Aspect::FourThree && canTarget) {
@@ -181,87 +130,100 @@ void Canvas::DrawGpu()
         int h = render::kHeight * ((p.height + render::kHeight - 1) / render::kHeight);
         if (stretch == nullptr || stretchWidth != w || stretchHeight != h) {
             if (stretch != nullptr) {
-                SDL_DestroyTexture(stretch);
+                Sdl().DestroyTexture(stretch);
             }
-            stretch       = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
-                                              SDL_TEXTUREACCESS_TARGET, w, h);
+            stretch       = Sdl().CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                SDL_TEXTUREACCESS_TARGET, w, h);
             stretchWidth  = w;
             stretchHeight = h;
         }
-        if (stretch != nullptr && SDL_SetRenderTarget(renderer, stretch) == 0) {
-            SDL_SetTextureScaleMode(picture, SDL_ScaleModeNearest);
-            SDL_RenderCopy(renderer, picture, nullptr, nullptr);
-            SDL_SetRenderTarget(renderer, nullptr);
-            SDL_SetTextureScaleMode(stretch, SDL_ScaleModeLinear);
+        if (stretch != nullptr && Sdl().SetRenderTarget(renderer, stretch) == 0) {
+            Sdl().SetTextureScaleMode(picture, SDL_ScaleModeNearest);
+            Sdl().RenderCopy(renderer, picture, nullptr, nullptr);
+            Sdl().SetRenderTarget(renderer, nullptr);
+            Sdl().SetTextureScaleMode(stretch, SDL_ScaleModeLinear);
             source = stretch;
         }
     }
     if (source == picture) {
         bool sharp = p.factor >= 1 && aspect == Aspect::Square;
-        SDL_SetTextureScaleMode(picture, sharp ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        Sdl().SetTextureScaleMode(picture, sharp ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     }
-    SDL_RenderCopy(renderer, source, nullptr, &dst);
-    SDL_RenderPresent(renderer);
+    Sdl().RenderCopy(renderer, source, nullptr, &dst);
+    Sdl().RenderPresent(renderer);
 }
 
 void Canvas::DrawSurface(bool whole)
 {
-    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    SDL_Surface* surface = Sdl().GetWindowSurface(window);
     if (surface == nullptr) {
         return;
     }
     Placement p = LayoutPlace(surface->w, surface->h, aspect);
     bool moved =
         p.x != placed.x || p.y != placed.y || p.width != placed.width || p.height != placed.height;
-    if (whole || moved) {
-        SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (moved || plan.columnStart.empty()) {
+        plan = ScalePlanMake(p);
+        row.resize(static_cast<size_t>(p.width) + kRowSlack);
     }
-    if (static_cast<int>(columnMap.size()) != p.width) {
-        columnMap.resize(static_cast<size_t>(p.width));
-        for (int x = 0; x < p.width; ++x) {
-            columnMap[static_cast<size_t>(x)] = (2 * x + 1) * render::kWidth / (2 * p.width);
-        }
-        row.resize(static_cast<size_t>(p.width));
-    }
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+    bool all                  = whole || moved || !shownValid;
+    bool compare              = !all && !pictureMoved;
+    pictureMoved              = false;
+    std::vector<LineRun> runs = ScaleChangedLines(pixels.data(), compare ? shown.data() : nullptr);
+    if (runs.empty()) {
         return;
     }
-    // The picture pixel under each window pixel's centre: whole factors repeat
-    // pixels and lines exactly; a repeated line is copied, not scaled again.
+    if (SDL_MUSTLOCK(surface) && Sdl().LockSurface(surface) != 0) {
+        return;
+    }
+    if (all) {
+        Sdl().FillRect(surface, nullptr, Sdl().MapRGB(surface->format, 0, 0, 0));
+    }
     bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
                   surface->format->format == SDL_PIXELFORMAT_ARGB8888;
-    int bytes         = surface->format->BytesPerPixel;
-    auto* base        = static_cast<uint8_t*>(surface->pixels);
-    uint8_t* previous = nullptr;
-    int previousLine  = -1;
-    for (int y = 0; y < p.height; ++y) {
-        int line     = (2 * y + 1) * render::kHeight / (2 * p.height);
-        uint8_t* out = base + static_cast<ptrdiff_t>(p.y + y) * surface->pitch +
-                       static_cast<ptrdiff_t>(p.x) * bytes;
-        if (line == previousLine) {
-            std::memcpy(out, previous, static_cast<size_t>(p.width) * bytes);
-            continue;
+    int bytes  = surface->format->BytesPerPixel;
+    auto* base = static_cast<uint8_t*>(surface->pixels);
+    rects.clear();
+    for (const LineRun& run : runs) {
+        for (int line = run.first; line < run.end; ++line) {
+            int first = plan.lineStart[static_cast<size_t>(line)];
+            int end   = plan.lineStart[static_cast<size_t>(line) + 1];
+            if (first == end) {
+                continue;  // shrunk: no window line shows this one
+            }
+            const uint32_t* in = pixels.data() + static_cast<ptrdiff_t>(line) * render::kWidth;
+            uint8_t* top       = base + static_cast<ptrdiff_t>(p.y + first) * surface->pitch +
+                           static_cast<ptrdiff_t>(p.x) * bytes;
+            ScaleWidenRow(plan, in, row.data());
+            for (int y = first; y < end; ++y) {
+                uint8_t* out = top + static_cast<ptrdiff_t>(y - first) * surface->pitch;
+                if (direct) {
+                    std::memcpy(out, row.data(), static_cast<size_t>(p.width) * sizeof(uint32_t));
+                } else {
+                    Sdl().ConvertPixels(p.width, 1, SDL_PIXELFORMAT_ARGB8888, row.data(),
+                                        p.width * 4, surface->format->format, out, surface->pitch);
+                }
+            }
         }
-        const uint32_t* in = pixels.data() + static_cast<ptrdiff_t>(line) * render::kWidth;
-        uint32_t* target   = direct ? reinterpret_cast<uint32_t*>(out) : row.data();
-        ScaleRow(in, target, p);
-        if (!direct) {
-            SDL_ConvertPixels(p.width, 1, SDL_PIXELFORMAT_ARGB8888, row.data(), p.width * 4,
-                              surface->format->format, out, surface->pitch);
+        size_t from = static_cast<size_t>(run.first) * render::kWidth;
+        size_t to   = static_cast<size_t>(run.end) * render::kWidth;
+        std::memcpy(shown.data() + from, pixels.data() + from, (to - from) * sizeof(uint32_t));
+        int top    = plan.lineStart[static_cast<size_t>(run.first)];
+        int bottom = plan.lineStart[static_cast<size_t>(run.end)];
+        if (bottom > top) {
+            rects.push_back(SDL_Rect{p.x, p.y + top, p.width, bottom - top});
         }
-        previous     = out;
-        previousLine = line;
     }
     if (SDL_MUSTLOCK(surface)) {
-        SDL_UnlockSurface(surface);
+        Sdl().UnlockSurface(surface);
     }
-    if (whole || moved) {
-        SDL_UpdateWindowSurface(window);
-    } else {
-        SDL_Rect r{p.x, p.y, p.width, p.height};
-        SDL_UpdateWindowSurfaceRects(window, &r, 1);
+    shownValid = true;
+    placed     = p;
+    if (all) {
+        Sdl().UpdateWindowSurface(window);
+    } else if (!rects.empty()) {
+        Sdl().UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
     }
-    placed = p;
 }
 
 }  // namespace host::window

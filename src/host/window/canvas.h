@@ -1,5 +1,6 @@
 #pragma once
 
+#include "host/window/row_scaler.h"
 #include "host/window/window_layout.h"
 
 #include <SDL_render.h>
@@ -8,11 +9,13 @@
 #include <string>
 #include <vector>
 
-// Puts the 720x400 picture into the window, scaled and centred. Two ways:
-// a GPU renderer (one 720x400 upload a frame; the GPU scales), or, where
-// OpenGL is only a software rasteriser (no GPU: virtual machines, remote
-// and virtual X servers), the window's own surface, scaled into directly,
-// which costs a fraction of what a software OpenGL would.
+// Puts the 720x400 picture into the window, scaled and centred. By default
+// into the window's own surface, without OpenGL (on a machine without a GPU
+// OpenGL is Mesa's software rasteriser, which alone costs some 70 MiB and
+// most of the CPU): the picture is scaled by rows (row_scaler.h) and only
+// the lines that changed are drawn and sent. SDL's GPU renderer is used
+// when the user names one in SDL_RENDER_DRIVER: one 720x400 upload a frame,
+// the GPU scales.
 namespace host::window {
 
 class Canvas {
@@ -27,8 +30,10 @@ class Canvas {
     void Close();
     // Where the next picture is drawn: 720x400 of 0xAARRGGBB.
     uint32_t* Pixels();
-    // Takes the picture in Pixels() as the one to show.
-    void Upload();
+    // Takes the picture in Pixels() as the one to show. `moved`: the display
+    // start changed, so that every row has moved and no line is worth
+    // comparing with the one on screen.
+    void Upload(bool moved = true);
     // Shows the last picture; `whole` repaints the borders as well.
     void Draw(bool whole);
     // The renderer lost its textures (SDL_RENDER_DEVICE_RESET).
@@ -39,7 +44,6 @@ class Canvas {
   private:
     void DrawGpu();
     void DrawSurface(bool whole);
-    void ScaleRow(const uint32_t* in, uint32_t* out, const Placement& p) const;
 
     SDL_Window* window     = nullptr;
     Aspect aspect          = Aspect::Square;
@@ -50,12 +54,13 @@ class Canvas {
     int stretchHeight      = 0;
     bool canTarget         = false;
     std::vector<uint32_t> pixels;  // the picture
-    Placement placed;              // where the surface way drew last
-    std::vector<int> columnMap;    // picture column of each window column
-    std::vector<uint32_t> row;     // one scaled row in the picture's format
+    std::vector<uint32_t> shown;   // the picture the surface holds, to find changed lines
+    bool shownValid   = false;
+    bool pictureMoved = true;   // Upload's `moved` since the last draw
+    Placement placed;           // where the surface way drew last
+    ScalePlan plan;             // for `placed`
+    std::vector<uint32_t> row;  // one widened line, plus its slack
+    std::vector<SDL_Rect> rects;
 };
-
-// True for the names of OpenGL's software rasterisers (llvmpipe, softpipe, swrast).
-bool CanvasIsSoftwareGl(const char* rendererName);
 
 }  // namespace host::window

@@ -333,4 +333,15 @@ KeyCodes KeyTranslator::Text(std::string_view utf8)
     return out;
 }
 
+KeyCodes KeyMapWheel(int steps)
+{
+    KeyCodes codes;
+    uint16_t code = steps > 0 ? 0x4800 : 0x5000;  // Up, Down
+    int count     = steps > 0 ? steps : -steps;
+    for (int i = 0; i < count && codes.count < static_cast<int>(codes.codes.size()); ++i) {
+        codes.codes[static_cast<size_t>(codes.count++)] = code;
+    }
+    return codes;
+}
+
 }  // namespace host::window

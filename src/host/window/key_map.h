@@ -42,6 +42,12 @@ struct KeyCodes {
 // Decodes one UTF-8 sequence at `at`, advancing it; U+FFFD for a bad one.
 char32_t KeyMapNextCodePoint(std::string_view utf8, size_t& at);
 
+// A turn of the mouse wheel: each step away from the user is typed as Up,
+// each step towards the user as Down (`steps` as SDL counts them, positive
+// away, with the desktop's "natural scrolling" already undone by the
+// caller). At most the codes a KeyCodes holds.
+KeyCodes KeyMapWheel(int steps);
+
 // Pairs key presses with the text input that follows them.
 class KeyTranslator {
   public:

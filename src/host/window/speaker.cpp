@@ -1,8 +1,10 @@
 #include "host/window/speaker.h"
 
-#include <SDL.h>
+#include "host/window/sdl_api.h"
+
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 namespace host::window {
 
@@ -51,9 +53,15 @@ void Speaker::Tone(unsigned newHz, uint64_t nowUs)
     if (device != 0 || failed) {
         return;
     }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    std::string missing;
+    if (!SdlLoad(missing)) {
         failed = true;
-        std::fprintf(stderr, "%s: no sound: %s\n", program_invocation_short_name, SDL_GetError());
+        std::fprintf(stderr, "%s: no sound: %s\n", program_invocation_short_name, missing.c_str());
+        return;
+    }
+    if (Sdl().InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        failed = true;
+        std::fprintf(stderr, "%s: no sound: %s\n", program_invocation_short_name, Sdl().GetError());
         return;
     }
     SDL_AudioSpec want{};
@@ -64,16 +72,16 @@ void Speaker::Tone(unsigned newHz, uint64_t nowUs)
     want.callback = &Speaker::Callback;
     want.userdata = this;
     SDL_AudioSpec have{};
-    device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    device = Sdl().OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device == 0) {
         failed = true;
-        std::fprintf(stderr, "%s: no sound: %s\n", program_invocation_short_name, SDL_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        std::fprintf(stderr, "%s: no sound: %s\n", program_invocation_short_name, Sdl().GetError());
+        Sdl().QuitSubSystem(SDL_INIT_AUDIO);
         return;
     }
     sampleRate = have.freq;
     phase      = 0;
-    SDL_PauseAudioDevice(device, 0);
+    Sdl().PauseAudioDevice(device, 0);
 }
 
 uint64_t Speaker::CloseDeadlineUs() const
@@ -94,8 +102,8 @@ void Speaker::Idle(uint64_t nowUs)
 void Speaker::Close()
 {
     if (device != 0) {
-        SDL_CloseAudioDevice(device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        Sdl().CloseAudioDevice(device);
+        Sdl().QuitSubSystem(SDL_INIT_AUDIO);
         device = 0;
     }
 }

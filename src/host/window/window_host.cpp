@@ -6,9 +6,14 @@
 #include "host/window/child_process.h"
 #include "host/window/frame_inputs.h"
 #include "host/window/key_map.h"
+#include "host/window/sdl_api.h"
 #include "host/window/speaker.h"
 
-#include <SDL.h>
+#ifdef QUIB_HAVE_HOST_TERMINAL
+#include "host/terminal/last_screen.h"
+#include "host/terminal/terminfo_keys.h"
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -16,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -54,6 +60,10 @@ struct WindowHost::State {
     bool inChild             = false;
     bool quitAfterChild      = false;
     bool videoStarted        = false;
+#ifdef QUIB_HAVE_HOST_TERMINAL
+    terminal::Snapshot lastScreen;  // the display when it was detached
+    bool haveLastScreen = false;
+#endif
 };
 
 bool WindowOptionsFromEnvironment(WindowOptions& options, std::string& error)
@@ -98,12 +108,20 @@ std::unique_ptr<WindowHost> WindowHost::Create(const WindowOptions& options, std
     if (!render::LoadFonts(error)) {
         return nullptr;
     }
+    std::string missing;
+    if (!SdlLoad(missing)) {
+        error = "cannot open a window: " + missing;
+        return nullptr;
+    }
     // A browser waiting for a key should not keep the screen saver away,
     // and a compositor should go on compositing a window like any other.
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    SDL_SetHint(SDL_HINT_APP_NAME, options.title.c_str());
+    Sdl().SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    Sdl().SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    Sdl().SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    Sdl().SetHint(SDL_HINT_APP_NAME, options.title.c_str());
+    // The window's surface as plain shared memory: without this SDL backs it
+    // with a renderer, which loads OpenGL (Mesa and LLVM without a GPU).
+    Sdl().SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Only the desktops the environment names, unless the user names SDL's
     // driver: SDL would otherwise go on to the console's KMSDRM or to its
     // invisible offscreen driver, and the program would run unseen.
@@ -124,10 +142,10 @@ std::unique_ptr<WindowHost> WindowHost::Create(const WindowOptions& options, std
             error = "cannot open a window: no desktop display (DISPLAY or WAYLAND_DISPLAY) is set";
             return nullptr;
         }
-        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+        Sdl().SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
     }
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
+    if (Sdl().InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot open a window: ") + Sdl().GetError();
         return nullptr;
     }
     std::unique_ptr<WindowHost> h(new WindowHost());
@@ -142,24 +160,24 @@ std::unique_ptr<WindowHost> WindowHost::Create(const WindowOptions& options, std
     // The largest whole factor that fits the desktop, title bar included.
     int factor = 1;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    if (Sdl().GetDisplayUsableBounds(0, &usable) == 0) {
         factor =
             std::max(1, std::min(usable.w / render::kWidth,
                                  (usable.h - kDecorationMargin) / LayoutHeight(1, options.aspect)));
     }
-    s.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                SDL_WINDOWPOS_CENTERED, factor * render::kWidth,
-                                LayoutHeight(factor, options.aspect), SDL_WINDOW_RESIZABLE);
+    s.window = Sdl().CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                  SDL_WINDOWPOS_CENTERED, factor * render::kWidth,
+                                  LayoutHeight(factor, options.aspect), SDL_WINDOW_RESIZABLE);
     if (s.window == nullptr) {
-        error = std::string("cannot open a window: ") + SDL_GetError();
+        error = std::string("cannot open a window: ") + Sdl().GetError();
         return nullptr;
     }
-    SDL_SetWindowMinimumSize(s.window, render::kWidth / 4, render::kHeight / 4);
+    Sdl().SetWindowMinimumSize(s.window, render::kWidth / 4, render::kHeight / 4);
     if (!s.canvas.Open(s.window, options.aspect, error)) {
         return nullptr;
     }
-    s.childEndedEvent = SDL_RegisterEvents(1);
-    SDL_StartTextInput();
+    s.childEndedEvent = Sdl().RegisterEvents(1);
+    Sdl().StartTextInput();
     h->Present();
     return h;
 }
@@ -171,12 +189,12 @@ void CloseAll(WindowHost::State& s)
     s.speaker.Close();
     s.canvas.Close();
     if (s.window != nullptr) {
-        SDL_DestroyWindow(s.window);
+        Sdl().DestroyWindow(s.window);
         s.window = nullptr;
     }
     if (s.videoStarted) {
-        SDL_StopTextInput();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        Sdl().StopTextInput();
+        Sdl().QuitSubSystem(SDL_INIT_VIDEO);
         s.videoStarted = false;
     }
 }
@@ -186,7 +204,7 @@ void CloseAll(WindowHost::State& s)
 [[noreturn]] void EndAtOnce(WindowHost::State& s)
 {
     CloseAll(s);
-    SDL_Quit();
+    Sdl().Quit();
     if (!s.startFolder.empty() && chdir(s.startFolder.c_str()) != 0) {
         // Nothing to do: the folder went away while the program ran.
     }
@@ -215,8 +233,8 @@ void QueueKeys(WindowHost::State& s, const KeyCodes& codes)
 void ToggleFullScreen(WindowHost::State& s)
 {
     s.fullScreen = !s.fullScreen;
-    SDL_SetWindowFullscreen(s.window, s.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    SDL_ShowCursor(s.fullScreen ? SDL_DISABLE : SDL_ENABLE);
+    Sdl().SetWindowFullscreen(s.window, s.fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    Sdl().ShowCursor(s.fullScreen ? SDL_DISABLE : SDL_ENABLE);
     s.needsDraw = true;
     s.drawWhole = true;
 }
@@ -261,6 +279,14 @@ void HandleEvent(WindowHost::State& s, const SDL_Event& e)
         QueueKeys(s, codes);
         break;
     }
+    case SDL_MOUSEWHEEL: {
+        int steps = e.wheel.y;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) {
+            steps = -steps;
+        }
+        QueueKeys(s, KeyMapWheel(steps));
+        break;
+    }
     case SDL_TEXTINPUT: QueueKeys(s, s.translator.Text(e.text.text)); break;
     case SDL_RENDER_TARGETS_RESET:
         s.needsDraw = true;
@@ -283,7 +309,7 @@ void Pump(WindowHost::State& s, const SDL_Event* first)
         HandleEvent(s, *first);
     }
     SDL_Event e;
-    while (SDL_PollEvent(&e) == 1) {
+    while (Sdl().PollEvent(&e) == 1) {
         HandleEvent(s, e);
     }
     if (s.needsDraw) {
@@ -291,15 +317,67 @@ void Pump(WindowHost::State& s, const SDL_Event* first)
     }
 }
 
+// The program's last screen on the terminal it was started from, as the
+// terminal host leaves it: an exit picture or a banner stays readable after
+// the window has gone. Only a terminal in the foreground: a program started
+// with `&` must not stop for its output.
+void LeaveLastScreen(WindowHost::State& s)
+{
+#ifdef QUIB_HAVE_HOST_TERMINAL
+    if (s.display != nullptr) {
+        terminal::SnapshotTake(*s.display, s.lastScreen);
+        s.haveLastScreen = true;
+    }
+    if (!s.haveLastScreen || isatty(STDOUT_FILENO) != 1 || tcgetpgrp(STDOUT_FILENO) != getpgrp()) {
+        return;
+    }
+    terminal::KeyTable keys;
+    int colours = terminal::kNoTerminfo;
+    terminal::TerminfoLoad(keys, colours);
+    terminal::LeaveOptions options;
+    std::string error;
+    struct winsize size = {};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+        options.termCols = size.ws_col;
+    }
+    if (!terminal::LeaveOptionsFromEnvironment(colours, options, error)) {
+        return;  // the window does not use QUIB_CHARSET; a bad one leaves nothing here
+    }
+    std::string text = terminal::LeaveRowsText(s.lastScreen, options);
+    const char* at   = text.data();
+    size_t left      = text.size();
+    while (left > 0) {
+        ssize_t n = write(STDOUT_FILENO, at, left);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;  // the terminal has gone: nobody to show it to
+        }
+        at += n;
+        left -= static_cast<size_t>(n);
+    }
+#else
+    (void)s;
+#endif
+}
+
 }  // namespace
 
 WindowHost::~WindowHost()
 {
     CloseAll(*s);
+    LeaveLastScreen(*s);
 }
 
 void WindowHost::Attach(const Display* display)
 {
+#ifdef QUIB_HAVE_HOST_TERMINAL
+    if (display == nullptr && s->display != nullptr) {
+        terminal::SnapshotTake(*s->display, s->lastScreen);
+        s->haveLastScreen = true;
+    }
+#endif
     s->display   = display;
     s->haveFrame = false;
 }
@@ -333,7 +411,7 @@ void WindowHost::WaitUntil(uint64_t deadlineUs, WaitReason /*reason*/)
             timeoutMs   = static_cast<int>(std::min<uint64_t>(ms, INT_MAX));
         }
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, timeoutMs) == 1) {
+        if (Sdl().WaitEventTimeout(&e, timeoutMs) == 1) {
             Pump(*s, &e);
         }
     }
@@ -357,7 +435,10 @@ void WindowHost::Present()
         FrameInputsTake(*s->display, s->next);
         if (!s->haveFrame || !(s->next == s->last)) {
             render::Rasterize(*s->display, s->canvas.Pixels());
-            s->canvas.Upload();
+            // A smooth scroll between two rows moves only the preset row
+            // scan: most lines of block art then look as they did.
+            bool moved = !s->haveFrame || s->next.startAddress != s->last.startAddress;
+            s->canvas.Upload(moved);
             std::swap(s->last, s->next);
             s->haveFrame = true;
             s->needsDraw = true;
@@ -375,7 +456,10 @@ void WindowHost::Tone(unsigned hz)
 int WindowHost::RunChild(const ChildSpec& child)
 {
     bool withTerminal = ChildTerminalAvailable();
-    int status        = 0;
+    if (child.interactive && !withTerminal) {
+        return kChildNoTerminal;
+    }
+    int status = 0;
     {
         TerminalLoan loan(withTerminal);
         std::error_code error;
@@ -387,14 +471,14 @@ int WindowHost::RunChild(const ChildSpec& child)
             // The child is in the terminal now; the window steps aside for it.
             std::string name  = child.program.substr(child.program.find_last_of('/') + 1);
             std::string title = s->options.title + " - " + name + " runs in the terminal";
-            SDL_SetWindowTitle(s->window, title.c_str());
-            SDL_MinimizeWindow(s->window);
+            Sdl().SetWindowTitle(s->window, title.c_str());
+            Sdl().MinimizeWindow(s->window);
         }
         status = WaitForChild(pid);
         if (withTerminal) {
-            SDL_SetWindowTitle(s->window, s->options.title.c_str());
-            SDL_RestoreWindow(s->window);
-            SDL_RaiseWindow(s->window);
+            Sdl().SetWindowTitle(s->window, s->options.title.c_str());
+            Sdl().RestoreWindow(s->window);
+            Sdl().RaiseWindow(s->window);
         }
     }
     // Keys typed into the window meanwhile were meant for nobody.
@@ -429,11 +513,11 @@ int WindowHost::WaitForChild(int pid)
         result.store(st);
         SDL_Event e{};
         e.type = ended;
-        SDL_PushEvent(&e);
+        Sdl().PushEvent(&e);
     });
     for (;;) {
         SDL_Event e;
-        if (SDL_WaitEvent(&e) != 1) {
+        if (Sdl().WaitEvent(&e) != 1) {
             continue;
         }
         if (e.type == ended) {

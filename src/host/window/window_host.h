@@ -8,7 +8,7 @@
 #include <string>
 
 // The SDL2 window host: the rasteriser's picture in a desktop window, keys
-// from the keyboard, the tone through the sound card.
+// from the keyboard and the mouse wheel, the tone through the sound card.
 namespace host::window {
 
 struct WindowOptions {
@@ -38,8 +38,9 @@ struct WindowStats {
 
 class WindowHost final : public Host {
   public:
-    // Opens the window. nullptr with a one-line reason when SDL's video, the
-    // display or the fonts cannot be had.
+    // Opens the window, loading SDL2 first (sdl_api.h). nullptr with a
+    // one-line reason when libSDL2, SDL's video, the display or the fonts
+    // cannot be had.
     static std::unique_ptr<WindowHost> Create(const WindowOptions& options, std::string& error);
     ~WindowHost() override;
     WindowHost(const WindowHost&)            = delete;

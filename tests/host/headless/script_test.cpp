@@ -1,4 +1,5 @@
 #include "host/headless/script.h"
+#include "host/host.h"
 
 #include <gtest/gtest.h>
 
@@ -25,10 +26,12 @@ TEST(ScriptTest, ParsesEveryCommand)
                             "screen out/s.txt\n"
                             "vram /tmp/v.bin\n"
                             "png p.png\n"
-                            "state st.json",
+                            "state st.json\n"
+                            "child no-terminal\n"
+                            "child run",
                             "/base", s, error))
         << error;
-    ASSERT_EQ(s.size(), 11u);
+    ASSERT_EQ(s.size(), 13u);
     EXPECT_EQ(s[0].keys, std::vector<uint16_t>{0x1E61});
     EXPECT_EQ(s[0].line, 2);
     EXPECT_EQ(s[1].keys, std::vector<uint16_t>{0x0423});
@@ -45,6 +48,9 @@ TEST(ScriptTest, ParsesEveryCommand)
     EXPECT_EQ(s[9].kind, CommandKind::Png);
     EXPECT_EQ(s[10].kind, CommandKind::State);
     EXPECT_EQ(s[10].line, 14);
+    EXPECT_EQ(s[11].kind, CommandKind::Child);
+    EXPECT_EQ(s[11].childResult, host::kChildNoTerminal);
+    EXPECT_EQ(s[12].childResult, 0);
 }
 
 TEST(ScriptTest, TypeMapsUtf8ToCodePage437)
@@ -64,22 +70,24 @@ TEST(ScriptTest, ErrorsNameTheLineAndTheReason)
     };
     using namespace std::string_literals;
     const Case cases[] = {
-        {                     "jump",                        "line 1: unknown command \"jump\""},
-        {                "idle\nkey",             "line 2: key needs a key name or a character"},
-        {                   "key ab",                              "line 1: unknown key \"ab\""},
-        {                  "key F11",                             "line 1: unknown key \"F11\""},
-        {                     "wait",             "line 1: wait needs a number of milliseconds"},
-        {                  "wait -5", "line 1: wait needs a number of milliseconds, not \"-5\""},
-        {"wait 99999999999999999999",                   "line 1: wait of more than 86400000 ms"},
-        {                 "idle now",                     "line 1: idle takes nothing after it"},
-        {            "\n\ntype \xFF",                                        "line 3: not text"},
-        {            "type \xC0\xAF",                                        "line 1: not text"},
-        {            "type \xE2\x82",                                        "line 1: not text"},
-        {        "type \xE2\x82\xAC",                "line 1: U+20AC has no code page 437 form"},
-        {                     "vram",                          "line 1: vram needs a file name"},
-        {                  "state  ",                         "line 1: state needs a file name"},
-        {      "idle\nidle\nwa\0it"s,                                        "line 3: not text"},
-        {                    "Key a",                         "line 1: unknown command \"Key\""},
+        {                     "jump",                                 "line 1: unknown command \"jump\""},
+        {                "idle\nkey",                      "line 2: key needs a key name or a character"},
+        {                   "key ab",                                       "line 1: unknown key \"ab\""},
+        {                  "key F11",                                      "line 1: unknown key \"F11\""},
+        {                     "wait",                      "line 1: wait needs a number of milliseconds"},
+        {                  "wait -5",          "line 1: wait needs a number of milliseconds, not \"-5\""},
+        {"wait 99999999999999999999",                            "line 1: wait of more than 86400000 ms"},
+        {                 "idle now",                              "line 1: idle takes nothing after it"},
+        {            "\n\ntype \xFF",                                                 "line 3: not text"},
+        {            "type \xC0\xAF",                                                 "line 1: not text"},
+        {            "type \xE2\x82",                                                 "line 1: not text"},
+        {        "type \xE2\x82\xAC",                         "line 1: U+20AC has no code page 437 form"},
+        {                     "vram",                                   "line 1: vram needs a file name"},
+        {                  "state  ",                                  "line 1: state needs a file name"},
+        {      "idle\nidle\nwa\0it"s,                                                 "line 3: not text"},
+        {                    "Key a",                                  "line 1: unknown command \"Key\""},
+        {                    "child", "line 1: child takes run, no-terminal, unsupported or not-started"},
+        {               "child fail", "line 1: child takes run, no-terminal, unsupported or not-started"},
     };
     for (const Case& c : cases) {
         Script s;
@@ -105,7 +113,7 @@ TEST(ScriptTest, ScriptsAsEditorsWriteThem)
         {"a byte-order mark before a comment", "\xEF\xBB\xBF# keys\nkey Esc",         {0x011B}},
         {                   "a TAB after key",                    "key\tEsc",         {0x011B}},
         {                   "TABs after type",                    "type\tab", {0x1E61, 0x3062}},
-        {          "TABs around the key name",              "\tkey\tEsc\t",         {0x011B}},
+        {          "TABs around the key name",                "\tkey\tEsc\t",         {0x011B}},
     };
     for (const Parsed& c : parsed) {
         Script s;

@@ -238,5 +238,28 @@ TEST(KeyMapTest, KeyPressesAndTextArePairedOnce)
     }
 }
 
+TEST(KeyMapTest, WheelStepsAreUpAndDown)
+{
+    struct Case {
+        int steps;
+        std::vector<uint16_t> codes;
+    };
+    const Case cases[] = {
+        { 1,                 {0x4800}},
+        {-1,                 {0x5000}},
+        { 3, {0x4800, 0x4800, 0x4800}},
+        {-2,         {0x5000, 0x5000}},
+        { 0,                       {}},
+    };
+    for (const Case& c : cases) {
+        KeyCodes codes = KeyMapWheel(c.steps);
+        std::vector<uint16_t> got(codes.codes.begin(), codes.codes.begin() + codes.count);
+        EXPECT_EQ(got, c.codes) << c.steps << " steps";
+    }
+    // A flung wheel (SDL adds up steps between two polls) is bounded.
+    EXPECT_EQ(KeyMapWheel(1000).count, 32);
+    EXPECT_EQ(KeyMapWheel(-1000).count, 32);
+}
+
 }  // namespace
 }  // namespace host::window

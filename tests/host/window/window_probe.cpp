@@ -3,7 +3,7 @@
 // and how it draws ("gpu" or "surface"),
 // then reports every key as "key XXXX". F7 sounds 2000 Hz for 200 ms, F8
 // scrolls one row (and writes the new picture), F9 runs a child that reads
-// its standard input.
+// its standard input, Shift-F9 one that is a shell for the user.
 //
 //   window_probe TITLE PNG
 
@@ -130,6 +130,12 @@ int main(int argc, char** argv)
                 child.env  = {"PATH=/usr/bin:/bin"};
                 int result = window->RunChild(child);
                 std::printf("child %d\n", result);
+            } else if (code == 0x5C00) {  // Shift-F9: a shell for the user, as F5 starts one
+                host::ChildSpec child;
+                child.program     = "/bin/sh";
+                child.env         = {"PATH=/usr/bin:/bin"};
+                child.interactive = true;
+                std::printf("child %d\n", window->RunChild(child));
             }
             std::fflush(stdout);
         }

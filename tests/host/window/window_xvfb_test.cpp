@@ -3,6 +3,7 @@
 // ImageMagick's `import` and compared with the rasteriser's own PNG of the
 // same display; keys are typed with xdotool. Skips when Xvfb cannot start.
 
+#include "host/host.h"
 #include "x11_close.h"
 
 #include <cctype>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <spawn.h>
@@ -357,8 +359,34 @@ TEST_F(WindowXvfbTest, ThePictureIsTheRasterisersAtTheLargestWholeFactor)
     EXPECT_EQ(DifferingPixels(Path("ref.png"), 0, 0, 2), 0) << way;
 }
 
-// OpenGL under Xvfb is a software rasteriser, which the window passes by
-// for its own surface; asked for OpenGL by name, it uses it.
+// SDL is loaded late, by the window host, and the picture goes to the
+// window's own surface without OpenGL (whose software form alone costs
+// some 70 MiB); asked for a GPU renderer by name, OpenGL is loaded.
+TEST_F(WindowXvfbTest, TheWindowLoadsSdlButNoOpenGlUnlessARendererIsNamed)
+{
+    auto mapped = [&](const char* part) {
+        std::ifstream maps("/proc/" + std::to_string(probe.pid) + "/maps");
+        std::string line;
+        while (std::getline(maps, line)) {
+            if (line.find(part) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(StartProbe());
+    EXPECT_EQ(way, "surface");
+    EXPECT_TRUE(mapped("libSDL2"));
+    EXPECT_FALSE(mapped("libGL")) << "OpenGL without being asked";
+    EXPECT_FALSE(mapped("libLLVM"));
+    probe.Stop();
+    ASSERT_TRUE(StartProbe({"SDL_RENDER_DRIVER=opengl"}));
+    EXPECT_EQ(way, "gpu");
+    EXPECT_TRUE(mapped("libGL"));
+}
+
+// Asked for OpenGL by name, the window draws through it (under Xvfb, a
+// software rasteriser) and shows the same picture.
 TEST_F(WindowXvfbTest, TheGpuWayShowsTheSamePicture)
 {
     ASSERT_TRUE(StartProbe({"SDL_RENDER_DRIVER=opengl"}));
@@ -411,6 +439,15 @@ TEST_F(WindowXvfbTest, KeysArriveAsKeyboardBiosCodes)
     for (const KeyCase& c : cases) {
         EXPECT_EQ(Keys(c.keys), c.codes) << c.keys;
     }
+}
+
+// X reports the wheel as buttons 4 (away from the user) and 5.
+TEST_F(WindowXvfbTest, TheMouseWheelTypesUpAndDown)
+{
+    ASSERT_TRUE(StartProbe());
+    Sh("timeout 10 xdotool mousemove --window " + window + " 100 100");
+    Sh("xdotool click 4 click 4 click 5");
+    EXPECT_EQ(Keys(""), (std::vector<std::string>{"key 4800", "key 4800", "key 5000"}));
 }
 
 TEST_F(WindowXvfbTest, TheFourThreeShape)
@@ -495,6 +532,16 @@ TEST_F(WindowXvfbTest, StartedWithoutATerminalTheChildGetsNoneAndTheProgramGoesO
     EXPECT_EQ(probe.ReadLine(10000), "key 4300");
     EXPECT_EQ(probe.ReadLine(10000), "child-none");
     EXPECT_EQ(probe.ReadLine(10000), "child 0");
+    EXPECT_EQ(Keys("a"), std::vector<std::string>{"key 1E61"});
+}
+
+// A shell for the user is useless there: it is not started, and says why.
+TEST_F(WindowXvfbTest, StartedWithoutATerminalAShellForTheUserIsNotStarted)
+{
+    ASSERT_TRUE(StartProbe());
+    Sh("xdotool key shift+F9");
+    EXPECT_EQ(probe.ReadLine(10000), "key 5C00");
+    EXPECT_EQ(probe.ReadLine(10000), "child " + std::to_string(host::kChildNoTerminal));
     EXPECT_EQ(Keys("a"), std::vector<std::string>{"key 1E61"});
 }
 
@@ -588,6 +635,59 @@ TEST_F(WindowXvfbTest, QuibviewInTheWindowShowsWhatTheHeadlessHostShows)
     ASSERT_TRUE(X11AskToClose(display, std::strtoul(window.c_str(), nullptr, 10)));
     status = probe.Wait(10000);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// Started from a terminal, the window leaves the program's last screen there
+// in its colours, as the terminal host does: quibview's exit picture, in a
+// tmux pane, byte for byte what a run in the terminal host leaves.
+TEST_F(WindowXvfbTest, TheLastScreenIsLeftOnTheTerminalAsTheTerminalHostLeavesIt)
+{
+    std::string quibview = std::string(QUIB_BINARY_DIR) + "/quibview";
+    if (!fs::exists(quibview) || !OnPath("tmux")) {
+        GTEST_SKIP() << "needs quibview and tmux";
+    }
+    std::string tmux = "tmux -L quib-window-" + std::to_string(getpid()) + " -f /dev/null ";
+    fs::create_directories(dir / "art");
+    std::FILE* f = std::fopen(Path("art/HELLO.ANS").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("\x1b[1;33;44mhello\x1b[0m\r\n", f);
+    std::fclose(f);
+    auto capture = [&](const char* host) {
+        // The pane runs the program alone; "END" marks where it stopped.
+        std::string command = "cd " + Path("art") + " && env HOME=" + dir.string() +
+                              " QUIB_DISPLAY=" + host + " DISPLAY=" + display +
+                              " SDL_AUDIODRIVER=dummy " + NoLeakReports() + " " + quibview +
+                              "; echo END; sleep 60";
+        Sh(tmux + "kill-server");
+        Sh(tmux + "new-session -d -x 80 -y 30 '" + command + "'");
+        std::string pane;
+        auto paneText = [&] { return Sh(tmux + "capture-pane -p -e -t 0"); };
+        if (std::string(host) == "terminal") {
+            // The browser lists the file once the start-up report is over.
+            for (int i = 0; i < 200 && paneText().find("HELLO") == std::string::npos; ++i) {
+                usleep(100000);
+            }
+            Sh(tmux + "send-keys -t 0 Escape");
+        } else {
+            std::string id = Sh("timeout 20 xdotool search --sync --name '^quibview$' | head -n 1");
+            while (!id.empty() && id.back() == '\n') {
+                id.pop_back();
+            }
+            // Keys typed during the start-up report are dropped: Esc until it ends.
+            for (int i = 0; i < 200 && paneText().find("END") == std::string::npos; ++i) {
+                Sh("xdotool key --window " + id + " Escape");
+                usleep(200000);
+            }
+        }
+        for (int i = 0; i < 200 && (pane = paneText()).find("END") == std::string::npos; ++i) {
+            usleep(100000);
+        }
+        Sh(tmux + "kill-server");
+        return pane.substr(0, pane.find("END"));
+    };
+    std::string terminal = capture("terminal");
+    ASSERT_NE(terminal.find("\x1b["), std::string::npos) << "no colours: " << terminal;
+    EXPECT_EQ(capture("window"), terminal);
 }
 
 // Without a desktop the window is a one-line error; SDL's invisible

@@ -1,0 +1,138 @@
+#include "pc/dos_host_folder.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <map>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace pc {
+namespace {
+
+int64_t Ns(const timespec& t)
+{
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Whether the file system of the entry `name` of `dirFd` ("." the folder
+// itself) is mounted read-only, asked once per device in a listing.
+class MountFlags {
+  public:
+    bool ReadOnly(dev_t device, int dirFd, const char* name)
+    {
+        auto known = byDevice.find(device);
+        if (known != byDevice.end()) {
+            return known->second;
+        }
+        struct statvfs vfs = {};
+        HostFd at(openat(dirFd, name, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        bool readOnly = at.Valid() && fstatvfs(at.Get(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY);
+        byDevice.emplace(device, readOnly);
+        return readOnly;
+    }
+
+  private:
+    std::map<dev_t, bool> byDevice;
+};
+
+// The entry's status with its link followed and its attributes; false for
+// an entry we may not look at, a broken link or one out of the drive.
+bool Examine(const WalkDrive& drive, const WalkFolder& folder, const std::string& name,
+             MountFlags& mounts, DosEntry& out)
+{
+    struct stat st = {};
+    if (fstatat(folder.fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return false;
+    }
+    bool readOnly = false;
+    if (S_ISLNK(st.st_mode)) {
+        WalkEntry e;
+        if (DosWalkEntry(drive, folder, name, e) != WalkStatus::WalkOk) {
+            return false;
+        }
+        st = e.st;
+        readOnly =
+            mounts.ReadOnly(st.st_dev, e.folder.fd.Get(), e.name.empty() ? "." : e.name.c_str());
+    } else {
+        readOnly = mounts.ReadOnly(st.st_dev, folder.fd.Get(), name.c_str());
+    }
+    out.hostName = name;
+    out.attr     = DosAttributesOf(name, st, readOnly);
+    out.size =
+        S_ISREG(st.st_mode) ? static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF)) : 0;
+    DosPackTime(st.st_mtime, out.time, out.date);
+    return true;
+}
+
+}  // namespace
+
+std::string DosHostFolderKey(const WalkDrive& drive, const WalkFolder& folder)
+{
+    std::string key = drive.realPath;
+    for (const std::string& part : folder.below) {
+        key += '/' + part;
+    }
+    return key;
+}
+
+void DosHostFolderChanged(const WalkDrive& drive, const WalkFolder& folder)
+{
+    DosFolderDrop(DosHostFolderKey(drive, folder));
+}
+
+std::string DosHostFolder::Key() const
+{
+    return DosHostFolderKey(drive, folder);
+}
+
+bool DosHostFolder::Stamp(DosFolderStamp& out) const
+{
+    struct stat st = {};
+    if (fstat(folder.fd.Get(), &st) != 0) {
+        return false;
+    }
+    out.device   = st.st_dev;
+    out.inode    = st.st_ino;
+    out.modified = Ns(st.st_mtim);
+    out.changed  = Ns(st.st_ctim);
+    // Whole seconds: a file system that keeps no finer time (2 s on FAT).
+    // Otherwise the kernel stamps changes from a clock of one tick, 10 ms
+    // at the slowest.
+    bool wholeSeconds = st.st_mtim.tv_nsec == 0 && st.st_ctim.tv_nsec == 0;
+    out.tickNs        = wholeSeconds ? 2000000000 : 10000000;
+    return true;
+}
+
+bool DosHostFolder::Entries(std::vector<DosEntry>& out) const
+{
+    out.clear();
+    std::vector<std::string> names;
+    if (!DosWalkNames(folder, names)) {
+        return false;
+    }
+    MountFlags mounts;
+    out.reserve(names.size());
+    for (const std::string& name : names) {
+        DosEntry e;
+        if (Examine(drive, folder, name, mounts, e)) {
+            out.push_back(std::move(e));
+        }
+    }
+    return true;
+}
+
+bool DosHostFolder::Refresh(DosEntry& entry) const
+{
+    MountFlags mounts;
+    DosEntry fresh;
+    if (!Examine(drive, folder, entry.hostName, mounts, fresh)) {
+        return false;
+    }
+    entry.attr = fresh.attr;
+    entry.size = fresh.size;
+    entry.time = fresh.time;
+    entry.date = fresh.date;
+    return true;
+}
+
+}  // namespace pc

@@ -1,6 +1,5 @@
 #include "pc/dos_pack.h"
 
-#include "host/render/cp437.h"
 #include "pc/dos_host_fs.h"
 #include "pc/dos_names.h"
 
@@ -251,31 +250,20 @@ bool PassData(struct archive* a, struct archive_entry* e, Budget& budget,
     return archive_read_data_skip(a) == ARCHIVE_OK;
 }
 
-bool DecodeUtf8(std::string_view s, std::vector<char32_t>& out)
+bool IsUtf8(std::string_view s)
 {
-    out.clear();
     for (size_t i = 0; i < s.size();) {
         auto b      = static_cast<unsigned char>(s[i]);
-        int more    = 0;
-        char32_t cp = 0;
-        if (b < 0x80) {
-            cp = b;
-        } else if ((b & 0xE0) == 0xC0 && b >= 0xC2) {
-            cp   = b & 0x1F;
-            more = 1;
-        } else if ((b & 0xF0) == 0xE0) {
-            cp   = b & 0x0F;
-            more = 2;
-        } else if ((b & 0xF8) == 0xF0 && b <= 0xF4) {
-            cp   = b & 0x07;
-            more = 3;
-        } else {
+        size_t more = b < 0x80                          ? 0
+                      : (b & 0xE0) == 0xC0 && b >= 0xC2 ? 1
+                      : (b & 0xF0) == 0xE0              ? 2
+                      : (b & 0xF8) == 0xF0 && b <= 0xF4 ? 3
+                                                        : 4;
+        if (more == 4 || (more > 0 && i + more >= s.size())) {
             return false;
         }
-        if (i + static_cast<size_t>(more) >= s.size() && more > 0) {
-            return false;
-        }
-        for (int k = 1; k <= more; k++) {
+        uint32_t cp = more == 0 ? b : b & (0x3F >> more);
+        for (size_t k = 1; k <= more; k++) {
             auto c = static_cast<unsigned char>(s[i + k]);
             if ((c & 0xC0) != 0x80) {
                 return false;
@@ -286,30 +274,19 @@ bool DecodeUtf8(std::string_view s, std::vector<char32_t>& out)
             (cp >= 0xD800 && cp <= 0xDFFF)) {
             return false;
         }
-        out.push_back(cp);
-        i += static_cast<size_t>(more) + 1;
+        i += more + 1;
     }
     return true;
 }
 
-// A member's path in code page 437. Names libarchive converted come as
-// UTF-8 and are converted again; raw bytes (a period pack's names, which are
-// the DOS names they were) stay as they are. A raw name with bytes of 80h
-// and above is almost never valid UTF-8.
-std::string Cp437Path(std::string_view path)
+// A member's path as a host name spells it (what DOS names are made from):
+// names libarchive converted come as UTF-8 and stay so; raw bytes (a period
+// pack's names, which are the DOS names they were) are code page 437, their
+// upper half turned into its UTF-8. A raw name with bytes of 80h and above
+// is almost never valid UTF-8.
+std::string HostSpellingOf(std::string_view path)
 {
-    std::vector<char32_t> cps;
-    bool ascii = std::all_of(path.begin(), path.end(),
-                             [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (ascii || !DecodeUtf8(path, cps)) {
-        return std::string(path);
-    }
-    std::string out;
-    for (char32_t cp : cps) {
-        uint8_t c = 0;
-        out += host::UnicodeToCp437(cp, c) && c != 0 ? static_cast<char>(c) : '_';
-    }
-    return out;
+    return IsUtf8(path) ? std::string(path) : DosHostSpelling(path);
 }
 
 // The parts of a member's path: split at "/" and "\", empty, "." and ".."
@@ -501,7 +478,7 @@ bool ListPack(DosPack& pack, std::string& error)
             (type == AE_IFDIR || (type == AE_IFREG && archive_entry_hardlink(e) == nullptr));
         std::vector<std::string> parts;
         if (listed) {
-            parts  = SplitMemberPath(Cp437Path(path));
+            parts  = SplitMemberPath(HostSpellingOf(path));
             listed = !parts.empty() && parts.size() <= static_cast<size_t>(kDosPackMaxParts);
         }
         int id = listed ? tree.Add(parts, type == AE_IFDIR) : 0;

@@ -55,7 +55,7 @@ struct DosPackContent {
 };
 
 struct DosPackNode {
-    std::string name;     // one part of the member's path, in code page 437
+    std::string name;     // one part of the member's path, spelt as a host name (UTF-8)
     std::string dosName;  // 8.3, unique among its siblings
     bool directory = false;
     bool pack      = false;  // a member that is itself a pack: a directory to DOS

@@ -50,7 +50,7 @@ struct PackHolder {
 struct OuterPack {
     std::string key;  // drive and host path of the pack file
     FileVersion version;
-    time_t mtime = 0;  // the pack file's, for folders it only implies
+    struct stat st {};  // the pack file's
     PackHolder holder;
 };
 
@@ -80,9 +80,10 @@ std::vector<std::string> HostParts(int drive, const std::vector<DosPathPart>& di
 enum class Place { PlaceHost, PlacePack, PlaceMissing };
 
 struct PackPlace {
-    DosPack* pack    = nullptr;
-    int node         = 0;
-    time_t packMtime = 0;
+    DosPack* pack = nullptr;
+    int node      = 0;
+    std::string key;          // the folder's, for the folder cache
+    struct stat packFile {};  // the outermost pack file's status
 };
 
 OuterPack* OpenOuter(const std::string& key, const WalkDrive& root, const WalkEntry& entry)
@@ -115,7 +116,7 @@ OuterPack* OpenOuter(const std::string& key, const WalkDrive& root, const WalkEn
     OuterPack outer;
     outer.key         = key;
     outer.version     = VersionOf(st);
-    outer.mtime       = st.st_mtime;
+    outer.st          = st;
     outer.holder.pack = std::move(pack);
     g.open.push_front(std::move(outer));
     if (g.open.size() > kOpenPacks) {
@@ -172,7 +173,9 @@ Place Locate(int drive, const std::vector<DosPathPart>& dirs, PackPlace& place,
         }
         PackHolder* holder = &outer->holder;
         int node           = 0;
+        place.key          = "pack:" + key;
         for (size_t j = k + 1; j < parts.size(); j++) {
+            place.key += "/" + parts[j];
             int child = ChildNamed(*holder->pack, node, parts[j]);
             if (child < 0) {
                 return Place::PlaceMissing;
@@ -198,9 +201,9 @@ Place Locate(int drive, const std::vector<DosPathPart>& dirs, PackPlace& place,
                 return Place::PlaceMissing;
             }
         }
-        place.pack      = holder->pack.get();
-        place.node      = node;
-        place.packMtime = outer->mtime;
+        place.pack     = holder->pack.get();
+        place.node     = node;
+        place.packFile = outer->st;
         return Place::PlacePack;
     }
     if (hostPrefix != nullptr) {
@@ -265,26 +268,59 @@ bool DosPackFsHolds(int drive, const std::vector<DosPathPart>& dirs)
     return Locate(drive, dirs, place) == Place::PlacePack;
 }
 
-uint16_t DosPackFsList(int drive, const std::vector<DosPathPart>& dirs,
-                       std::vector<DosEntry>& entries)
+DosPackFolder::DosPackFolder(int drive, const std::vector<DosPathPart>& dirs)
 {
-    entries.clear();
     PackPlace place;
-    if (Locate(drive, dirs, place) != Place::PlacePack) {
-        return kDosErrPathNotFound;
+    if (Locate(drive, dirs, place) == Place::PlacePack) {
+        pack     = place.pack;
+        node     = place.node;
+        key      = place.key;
+        packFile = place.packFile;
     }
-    const DosPack& pack = *place.pack;
-    for (int child : pack.nodes[static_cast<size_t>(place.node)].children) {
-        const DosPackNode& n = pack.nodes[static_cast<size_t>(child)];
+}
+
+std::string DosPackFolder::Key() const
+{
+    return key;
+}
+
+bool DosPackFolder::Stamp(DosFolderStamp& out) const
+{
+    if (pack == nullptr) {
+        return false;
+    }
+    auto ns      = [](const timespec& t) { return int64_t{t.tv_sec} * 1000000000 + t.tv_nsec; };
+    out.device   = packFile.st_dev;
+    out.inode    = packFile.st_ino;
+    out.modified = ns(packFile.st_mtim);
+    out.changed  = ns(packFile.st_ctim);
+    out.tickNs   = 10000000;
+    return true;
+}
+
+bool DosPackFolder::Entries(std::vector<DosEntry>& out) const
+{
+    out.clear();
+    if (pack == nullptr) {
+        return false;
+    }
+    for (int child : pack->nodes[static_cast<size_t>(node)].children) {
+        const DosPackNode& n = pack->nodes[static_cast<size_t>(child)];
         DosEntry e;
         e.hostName = n.name;
-        e.dosName  = n.dosName;
         e.attr     = DosPackAttributes(n);
         e.size = n.directory ? 0 : static_cast<uint32_t>(std::min<uint64_t>(n.size, 0xFFFFFFFF));
-        DosPackTime(n.mtime != 0 ? n.mtime : place.packMtime, e.time, e.date);
-        entries.push_back(std::move(e));
+        // A folder only implied by its members' paths has the pack's time.
+        DosPackTime(n.mtime != 0 ? n.mtime : packFile.st_mtime, e.time, e.date);
+        out.push_back(std::move(e));
     }
-    return 0;
+    return true;
+}
+
+bool DosPackFolder::Refresh(DosEntry& entry) const
+{
+    // A pack changes only as a whole, which its stamp tells.
+    return pack != nullptr && ChildNamed(*pack, node, entry.hostName) >= 0;
 }
 
 uint16_t DosPackFsRead(int drive, const std::vector<DosPathPart>& dirs, const std::string& hostName,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pc/dos_folder_cache.h"
 #include "pc/dos_host_fs.h"
 #include "pc/dos_pack.h"
 #include "pc/dos_paths.h"
@@ -36,9 +37,27 @@ bool DosPackFsIsPack(const WalkDrive& drive, const WalkFolder& folder, const std
 // counts): where every change is refused with 5, as on a read-only drive.
 bool DosPackFsHolds(int drive, const std::vector<DosPathPart>& dirs);
 
-// The entries of a folder inside a pack: 0, or 3 when it is none.
-uint16_t DosPackFsList(int drive, const std::vector<DosPathPart>& dirs,
-                       std::vector<DosEntry>& entries);
+// A folder inside a pack as a source of entries for the folder cache; its
+// stamp is the outermost pack file's. Found once, when it is made.
+class DosPackFolder : public DosFolderSource {
+  public:
+    DosPackFolder(int drive, const std::vector<DosPathPart>& dirs);
+    // False when `dirs` is no folder inside a pack (or it cannot be read).
+    bool Found() const
+    {
+        return pack != nullptr;
+    }
+    std::string Key() const override;
+    bool Stamp(DosFolderStamp& out) const override;
+    bool Entries(std::vector<DosEntry>& out) const override;
+    bool Refresh(DosEntry& entry) const override;
+
+  private:
+    DosPack* pack = nullptr;
+    int node      = 0;
+    std::string key;
+    struct stat packFile = {};
+};
 
 // Member `hostName` of the pack folder `dirs`, read into memory: 0, 2 when
 // there is no such member, 5 when it cannot be read.

@@ -293,9 +293,10 @@ TEST_F(DosPackTest, TheLastOfTwoSamePathsWins)
     EXPECT_EQ(pack.totalBytes, 26u);
 }
 
-TEST_F(DosPackTest, RawNamesAreCodePage437AndUtf8NamesBecomeIt)
+TEST_F(DosPackTest, RawNamesAreTheDosNamesTheyWereAndUtf8NamesBecomeThem)
 {
-    // 82h is e acute in code page 437.
+    // 82h is e acute in code page 437: a character of DOS names. Both
+    // spellings name the same member, which a host would spell in UTF-8.
     const std::vector<PackMember> raw  = {File("caf\x82.ans", "raw"), File("PLAIN.ANS", "p")};
     const std::vector<PackMember> utf8 = {File("caf\xc3\xa9.ans", "utf"), File("PLAIN.ANS", "p")};
     struct Case {
@@ -318,10 +319,10 @@ TEST_F(DosPackTest, RawNamesAreCodePage437AndUtf8NamesBecomeIt)
         std::string error;
         ASSERT_TRUE(Open("c.pak", MakePack(c.format, *c.members, c.utf8Names), pack, error))
             << error;
-        EXPECT_EQ(Describe(pack), "PLAIN.ANS=1 CAF_~1.ANS=3");
-        int cafe = Find(pack, {"CAF_~1.ANS"});
+        EXPECT_EQ(Describe(pack), "PLAIN.ANS=1 CAF\x82.ANS=3");
+        int cafe = Find(pack, {"CAF\x82.ANS"});
         ASSERT_GE(cafe, 0);
-        EXPECT_EQ(pack.nodes[cafe].name, "caf\x82.ans");
+        EXPECT_EQ(pack.nodes[cafe].name, "caf\xc3\xa9.ans");
     }
 }
 

@@ -1,12 +1,21 @@
 // How long listing a pack takes: a pack of N pictures (500 by default, each
 // about 12 KiB of ANSI text with a SAUCE record) made for the run, opened
 // and listed, then every member read and its SAUCE record found, in the
-// order the listing gives. One row per kind of pack. Not a test: it prints
-// what it measured, as a Markdown table.
+// order the listing gives: by the pack reader alone, and as the browser
+// does it over DOS (entering the pack, BuildFileList, then the SAUCE probe
+// of every entry; the list holds 225 at most). One row per kind of pack.
+// Not a test: it prints what it measured, as a Markdown table.
 //
 //   build/dos_pack_bench [N]
+#include "dos/runtime.h"
+#include "host/headless/headless_host.h"
 #include "pack_maker.h"
 #include "pc/dos_pack.h"
+#include "pc/machine.h"
+#include "textui/console.h"
+#include "textui/pipe_writer.h"
+#include "viewer/file_list.h"
+#include "viewer/viewer_state.h"
 
 #include <algorithm>
 #include <chrono>
@@ -87,6 +96,42 @@ bool ListWithSauce(const std::string& path, size_t& found)
     return found == pack.nodes[0].children.size();
 }
 
+// The browser's way: a fresh PC with C: on the folder, Enter on the pack,
+// the list built and every entry's SAUCE probed. The time of the entering,
+// the list and the probes; -1 when a record is missing.
+double BrowseOnce(const std::string& folder, const char* packName, size_t& titled)
+{
+    host::headless::HeadlessHost host;
+    pc::PowerOnOptions options;
+    options.drives      = "C=" + folder;
+    options.startFolder = folder;
+    std::string error;
+    std::string warning;
+    if (!pc::PcPowerOn(host, options, error, warning)) {
+        std::fprintf(stderr, "dos_pack_bench: %s\n", error.c_str());
+        return -1;
+    }
+    PipeInit();
+    ConsoleInit();
+    DosRuntimeInit();
+    ViewerStateInit();
+    viewer.fileMask         = "*.*";
+    Clock::time_point start = Clock::now();
+    DosChangeDirectory(packName);
+    BuildFileList();
+    titled = 0;
+    for (int i = 0; i < viewer.entryCount; i++) {
+        FileEntry& e = viewer.entries[static_cast<size_t>(i)];
+        if (e.kind == KindSauceFile || e.kind == KindPlainFile) {
+            ProbeSauce(e);
+            titled += e.kind == KindSauceFile ? 1 : 0;
+        }
+    }
+    double ms = MsSince(start);
+    pc::PcPowerOff();
+    return ms;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -108,9 +153,10 @@ int main(int argc, char** argv)
         std::snprintf(name, sizeof name, "PIC%05d.ANS", i);
         members.push_back({name, Picture(i), false, 0});
     }
-    std::printf("| Pack of %d pictures | size | list and every SAUCE record (best of %d) |\n", n,
-                kRuns);
-    std::printf("|---|---|---|\n");
+    std::printf("| Pack of %d pictures | size | the reader: list, every SAUCE record (best of %d) "
+                "| the browser over DOS: enter, list, probe |\n",
+                n, kRuns);
+    std::printf("|---|---|---|---|\n");
     int status = 0;
     for (const Kind& kind : kKinds) {
         std::string path  = folder + "/" + kind.name;
@@ -130,7 +176,13 @@ int main(int argc, char** argv)
             }
             best = std::min(best, MsSince(start));
         }
-        std::printf("| %s | %zu KiB | %.1f ms |\n", kind.label, bytes.size() / 1024, best);
+        double browse = 1e9;
+        size_t titled = 0;
+        for (int run = 0; run < kRuns; run++) {
+            browse = std::min(browse, BrowseOnce(folder, kind.name, titled));
+        }
+        std::printf("| %s | %zu KiB | %.1f ms | %.1f ms (%zu titles) |\n", kind.label,
+                    bytes.size() / 1024, best, browse, titled);
         unlink(path.c_str());
     }
     rmdir(folder.c_str());

@@ -13,8 +13,8 @@
 namespace pc {
 namespace {
 
-// Packs kept open at once, the outermost counted; each keeps the packs
-// inside it that were opened.
+// Packs on the host kept open at once; each keeps the pack inside it that
+// was entered last.
 constexpr size_t kOpenPacks = 4;
 // Recognitions remembered before they are forgotten all at once.
 constexpr size_t kRecognitions = 4096;
@@ -182,6 +182,9 @@ Place Locate(int drive, const std::vector<DosPathPart>& dirs, PackPlace& place,
             }
             const DosPackNode& n = holder->pack->nodes[static_cast<size_t>(child)];
             if (n.pack) {
+                // One pack inside each stays open, the one last entered:
+                // memory stays bounded however many a pack holds.
+                std::erase_if(holder->inner, [&](const auto& kept) { return kept.first != child; });
                 std::unique_ptr<PackHolder>& inner = holder->inner[child];
                 if (inner == nullptr) {
                     auto next  = std::make_unique<PackHolder>();

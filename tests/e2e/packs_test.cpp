@@ -183,14 +183,27 @@ TEST_F(PackRun, DelAndTheQuestionnaireInsideAPackLeaveItAsItWas)
     EXPECT_FALSE(box.Exists("c/IW_quib.app"));
 }
 
-TEST_F(PackRun, APackOnTheCommandLineStartsInsideIt)
+TEST_F(PackRun, APackOnTheCommandLineStartsInsideItAndAFileNamedSoIsAPicture)
 {
-    e2e::Run run = box.Start("quibview", "idle\nscreen @/s.txt\nstate @/s.json\n", "", "", {},
-                             {(box.DriveC() / "acid0596.zip").string()});
-    ASSERT_EQ(run.status, 3) << run.stderrText;
-    EXPECT_EQ(run.stderrText, "");
-    EXPECT_EQ(Cwd(box, "s.json"), R"(C:\\ACID0596.ZIP)");
-    EXPECT_EQ(Window(box, "s.txt")[0], ".. dir");
+    box.WriteFile("c/text.zip", "no pack at all");
+    struct Case {
+        const char* path;
+        const char* cwd;
+        const char* selected;
+    };
+    const Case cases[] = {
+        {"acid0596.zip", R"(C:\\ACID0596.ZIP)",   ".. dir"},
+        {    "text.zip",             R"(C:\\)", "TEXT.ZIP"},
+    };
+    for (const Case& c : cases) {
+        e2e::Run run = box.Start("quibview", "idle\nscreen @/s.txt\nstate @/s.json\n", "", "", {},
+                                 {(box.DriveC() / c.path).string()});
+        ASSERT_EQ(run.status, 3) << c.path << ": " << run.stderrText;
+        EXPECT_EQ(run.stderrText, "") << c.path;
+        EXPECT_EQ(Cwd(box, "s.json"), c.cwd) << c.path;
+        EXPECT_EQ(Window(box, "s.txt")[0], c.selected) << c.path;
+    }
+    EXPECT_EQ(box.ReadFile("c/acid0596.zip"), pack);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "launcher/command_line.h"
 
+#include "pc/dos_pack.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -35,6 +37,18 @@ bool ReadableFile(const std::string& path, std::string& error)
     }
     close(fd);
     return true;
+}
+
+// A pack as the DOS layer sees it: its extension, and a first block
+// libarchive recognises.
+bool IsPack(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    if (!pc::DosPackHasPackName(slash == std::string::npos ? path : path.substr(slash + 1))) {
+        return false;
+    }
+    pc::HostFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    return fd.Valid() && pc::DosPackRecognise(fd.Get());
 }
 
 }  // namespace
@@ -102,16 +116,16 @@ bool ResolveStartPlace(const std::string& path, bool picturesToo, StartPlace& pl
         error = QuotedPath(path) + " is neither a folder nor a file";
         return false;
     }
-    // Any other file counts as a picture; a pack, a file the DOS layer opens
-    // as a directory, is to be told apart here.
     if (!ReadableFile(path, why)) {
         error = "cannot read " + QuotedPath(path) + ": " + why;
         return false;
     }
     // The folder named by the path as typed, not the one a link leads to:
-    // the file is selected where the user sees it.
+    // the file is selected where the user sees it. A pack, a file the DOS
+    // layer opens as a directory, is started inside; any other file is a
+    // picture.
     size_t slash = path.rfind('/');
-    place.kind   = StartKind::StartPicture;
+    place.kind   = IsPack(path) ? StartKind::StartPack : StartKind::StartPicture;
     place.folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     place.entry  = slash == std::string::npos ? path : path.substr(slash + 1);
     if (!ReadableFolder(place.folder, why)) {

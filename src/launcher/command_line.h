@@ -27,14 +27,15 @@ enum class StartKind {
     StartHere,     // no PATH: the working directory as it is
     StartFolder,   // a folder: the program starts in it
     StartPicture,  // a file: the program starts in its folder, the file selected
-    // A pack will come here: started in the folder that holds it, the DOS
-    // layer opening it as the start directory.
+    // A pack: started in the folder that holds it, the DOS layer opening it
+    // as the start directory (never as a drive's root).
+    StartPack,
 };
 
 struct StartPlace {
     StartKind kind = StartKind::StartHere;
     std::string folder;  // the host folder to start in, as typed ("." for a bare name)
-    std::string entry;   // StartPicture: the file's name in `folder`
+    std::string entry;   // StartPicture, StartPack: the file's name in `folder`
 };
 
 // Looks at PATH on the host without changing anything. False with a one-line

@@ -55,7 +55,8 @@ bool PowerOn(host::Host& host, const std::string& name, const StartPlace& place,
     options.drives      = Env("QUIB_DRIVES");
     options.startFolder = CurrentFolder();
     options.homeFolder  = Env("HOME");
-    options.startEntry  = place.entry;
+    options.startEntry  = place.kind == StartKind::StartPicture ? place.entry : "";
+    options.startPack   = place.kind == StartKind::StartPack ? place.entry : "";
     std::string error;
     std::string warning;
     bool ok          = pc::PcPowerOn(host, options, error, warning);

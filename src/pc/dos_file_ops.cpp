@@ -3,6 +3,7 @@
 #include "pc/dos_codes.h"
 #include "pc/dos_host_folder.h"
 #include "pc/dos_names.h"
+#include "pc/dos_pack_fs.h"
 #include "pc/dos_paths.h"
 
 #include <cerrno>
@@ -64,8 +65,8 @@ uint16_t DosMakeDirectory(std::string_view path)
     if (uint16_t e = DosResolvePath(path, p); e != 0) {
         return e;
     }
-    if (p.last.empty()) {
-        return kDosErrAccessDenied;  // the folder named already exists
+    if (p.last.empty() || DosPackFsHolds(p.drive, p.dirs)) {
+        return kDosErrAccessDenied;  // the folder named already exists, or a pack is read-only
     }
     DosEntry entry;
     if (DosFindLast(p, entry) == 0) {
@@ -101,8 +102,8 @@ uint16_t DosRemoveDirectory(std::string_view path)
         }
         target.push_back({entry.hostName, entry.dosName});
     }
-    if (target.empty()) {
-        return kDosErrAccessDenied;  // a root is never removed
+    if (target.empty() || DosPackFsHolds(p.drive, target)) {
+        return kDosErrAccessDenied;  // a root is never removed, nor a pack or a folder in one
     }
     if (DosIsCurrentDirectory(p.drive, target)) {
         return kDosErrCurrentDirectory;
@@ -138,6 +139,9 @@ uint16_t DosChangeDirectory(std::string_view path)
         }
         p.dirs.push_back({entry.hostName, entry.dosName});
     }
+    if (DosPackFsHolds(p.drive, p.dirs)) {
+        return DosSetDriveDirectory(p.drive, p.dirs);  // the pack was read to get here
+    }
     // A folder the host will not let us enter could not be listed either.
     WalkFolder folder;
     if (WalkStatus s = DosOpenFolder(p, folder); s != WalkStatus::WalkOk) {
@@ -156,7 +160,8 @@ uint16_t DosDeleteFile(std::string_view path)
     if (uint16_t e = DosResolveEntry(path, p, entry); e != 0) {
         return e;
     }
-    if ((entry.attr & (kDosAttrDirectory | kDosAttrSystem | kDosAttrReadOnly)) != 0) {
+    if ((entry.attr & (kDosAttrDirectory | kDosAttrSystem | kDosAttrReadOnly)) != 0 ||
+        DosPackFsHolds(p.drive, p.dirs)) {
         return kDosErrAccessDenied;
     }
     // The entry goes, never what a link of that name points at.
@@ -185,6 +190,9 @@ uint16_t DosRenameFile(std::string_view from, std::string_view to)
     }
     if (target.drive != source.drive) {
         return kDosErrNotSameDevice;
+    }
+    if (DosPackFsHolds(source.drive, source.dirs) || DosPackFsHolds(target.drive, target.dirs)) {
+        return kDosErrAccessDenied;
     }
     if (target.last.empty()) {
         return kDosErrAccessDenied;
@@ -253,6 +261,9 @@ uint16_t DosSetAttributes(std::string_view path, uint16_t attributes)
     DosEntry entry;
     if (uint16_t e = DosResolveEntry(path, p, entry); e != 0) {
         return e;
+    }
+    if (DosPackFsHolds(p.drive, p.dirs)) {
+        return kDosErrAccessDenied;
     }
     WalkFolder folder;
     WalkEntry target;

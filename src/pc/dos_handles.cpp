@@ -3,6 +3,7 @@
 #include "pc/dos_codes.h"
 #include "pc/dos_host_folder.h"
 #include "pc/dos_names.h"
+#include "pc/dos_pack_fs.h"
 #include "pc/dos_paths.h"
 
 #include <algorithm>
@@ -16,10 +17,19 @@ namespace pc {
 namespace {
 
 // One open file; the descriptor is owned here and closed with the handle.
+// A member of a pack has no descriptor: its bytes, held in memory, are read
+// from `position`.
 struct OpenFile {
     int fd         = -1;
     uint8_t access = 0;     // 0 read, 1 write, 2 both
     std::string folderKey;  // its folder's in the folder cache, dropped by a write
+    DosPackContent member;
+    uint64_t position = 0;
+
+    bool InUse() const
+    {
+        return fd >= 0 || member.bytes != nullptr;
+    }
 
     OpenFile()                           = default;
     OpenFile(const OpenFile&)            = delete;
@@ -35,6 +45,8 @@ struct OpenFile {
             fd = -1;
         }
         folderKey.clear();
+        member   = {};
+        position = 0;
     }
 };
 
@@ -51,7 +63,7 @@ bool IsStandardHandle(uint16_t handle)
 
 OpenFile* FileOf(uint16_t handle)
 {
-    if (handle >= kDosHandleCount || g.files[handle].fd < 0) {
+    if (handle >= kDosHandleCount || !g.files[handle].InUse()) {
         return nullptr;
     }
     return &g.files[handle];
@@ -60,7 +72,7 @@ OpenFile* FileOf(uint16_t handle)
 uint16_t TakeHandle(int fd, uint8_t access, std::string folderKey, uint16_t& handle)
 {
     for (uint16_t h = kDosFirstFileHandle; h < kDosHandleCount; h++) {
-        if (g.files[h].fd < 0) {
+        if (!g.files[h].InUse()) {
             g.files[h].fd        = fd;
             g.files[h].access    = access;
             g.files[h].folderKey = std::move(folderKey);
@@ -70,6 +82,39 @@ uint16_t TakeHandle(int fd, uint8_t access, std::string folderKey, uint16_t& han
     }
     close(fd);
     return kDosErrTooManyOpenFiles;
+}
+
+uint16_t TakeMemberHandle(DosPackContent member, uint16_t& handle)
+{
+    for (uint16_t h = kDosFirstFileHandle; h < kDosHandleCount; h++) {
+        if (!g.files[h].InUse()) {
+            g.files[h].member   = std::move(member);
+            g.files[h].access   = 0;
+            g.files[h].position = 0;
+            handle              = h;
+            return 0;
+        }
+    }
+    return kDosErrTooManyOpenFiles;
+}
+
+// Reads a member from memory. Past what could be read (a member past the
+// limit, or damaged further in) but short of its end, reading fails as a
+// host read error does: a short count, or 5 when nothing was read.
+uint16_t ReadMember(OpenFile& f, std::vector<uint8_t>& data, size_t& done)
+{
+    const std::vector<uint8_t>& bytes = *f.member.bytes;
+    uint64_t end                      = std::min<uint64_t>(f.position + data.size(), f.member.size);
+    uint64_t held                     = std::min<uint64_t>(end, bytes.size());
+    done = f.position < held ? static_cast<size_t>(held - f.position) : 0;
+    if (done > 0) {
+        std::copy_n(bytes.begin() + static_cast<long>(f.position), done, data.begin());
+    }
+    f.position += done;
+    if (done == 0 && f.position < end) {
+        return kDosErrAccessDenied;
+    }
+    return 0;
 }
 
 // Opens an entry the kernel found, refusing anything that is not a regular
@@ -158,6 +203,9 @@ uint16_t DosCreateFile(std::string_view path, uint16_t attributes, uint16_t& han
     if (uint16_t e = ResolveForCreate(path, attributes, p); e != 0) {
         return e;
     }
+    if (DosPackFsHolds(p.drive, p.dirs)) {
+        return kDosErrAccessDenied;  // a pack is read-only
+    }
     DosEntry entry;
     int fd = -1;
     std::string folderKey;
@@ -194,6 +242,9 @@ uint16_t DosCreateNewFile(std::string_view path, uint16_t attributes, uint16_t& 
     if (DosFindLast(p, entry) == 0) {
         return kDosErrFileExists;
     }
+    if (DosPackFsHolds(p.drive, p.dirs)) {
+        return kDosErrAccessDenied;
+    }
     std::string name = DosHostSpelling(DosCreationName(p.last));
     if (name.empty()) {
         return kDosErrPathNotFound;
@@ -223,6 +274,14 @@ uint16_t DosOpenFile(std::string_view path, uint8_t access, uint16_t& handle)
     if ((entry.attr & (kDosAttrDirectory | kDosAttrSystem)) != 0 ||
         (access != 0 && (entry.attr & kDosAttrReadOnly) != 0)) {
         return kDosErrAccessDenied;
+    }
+    if (DosPackFsHolds(p.drive, p.dirs)) {
+        // The member is read into memory once, for this open.
+        DosPackContent member;
+        if (uint16_t e = DosPackFsRead(p.drive, p.dirs, entry.hostName, member); e != 0) {
+            return e;
+        }
+        return TakeMemberHandle(std::move(member), handle);
     }
     constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
     std::string folderKey;
@@ -261,7 +320,12 @@ uint16_t DosReadFile(uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& g
     }
     std::vector<uint8_t> data(count);
     size_t done = 0;
-    while (done < count) {
+    if (f->member.bytes != nullptr) {
+        if (uint16_t e = ReadMember(*f, data, done); e != 0) {
+            return e;
+        }
+    }
+    while (f->fd >= 0 && done < count) {
         ssize_t n = read(f->fd, data.data() + done, count - done);
         if (n < 0 && errno == EINTR) {
             continue;
@@ -334,6 +398,17 @@ uint16_t DosSeekFile(uint16_t handle, uint8_t origin, uint32_t offset, uint32_t&
         return IsStandardHandle(handle) ? 0 : kDosErrInvalidHandle;
     }
     off_t target = 0;
+    if (f->member.bytes != nullptr) {
+        off_t base =
+            origin == 1 ? static_cast<off_t>(f->position) : static_cast<off_t>(f->member.size);
+        target = origin == 0 ? static_cast<off_t>(offset) : base + static_cast<int32_t>(offset);
+        if (origin > 2 || target < 0 || target > off_t{0xFFFFFFFF}) {
+            return kDosErrInvalidFunction;
+        }
+        f->position = static_cast<uint64_t>(target);
+        position    = static_cast<uint32_t>(target);
+        return 0;
+    }
     if (origin == 0) {
         target = static_cast<off_t>(offset);
     } else if (origin == 1 || origin == 2) {

@@ -1,5 +1,8 @@
 #include "pc/dos_host_folder.h"
 
+#include "pc/dos_codes.h"
+#include "pc/dos_pack_fs.h"
+
 #include <algorithm>
 #include <fcntl.h>
 #include <map>
@@ -56,10 +59,18 @@ bool Examine(const WalkDrive& drive, const WalkFolder& folder, const std::string
     } else {
         readOnly = mounts.ReadOnly(st.st_dev, folder.fd.Get(), name.c_str());
     }
+    // Opened as the walk opens it, a link inside the drive followed.
+    bool pack    = DosPackFsIsPack(drive, folder, name, st);
     out.hostName = name;
     out.attr     = DosAttributesOf(name, st, readOnly);
     out.size =
         S_ISREG(st.st_mode) ? static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF)) : 0;
+    if (pack) {
+        // A pack is a directory to DOS, and a read-only one.
+        out.attr = static_cast<uint8_t>((out.attr & kDosAttrHidden) | kDosAttrDirectory |
+                                        kDosAttrReadOnly);
+        out.size = 0;
+    }
     DosPackTime(st.st_mtime, out.time, out.date);
     return true;
 }

@@ -6,6 +6,7 @@
 #include "pc/dos_folder_cache.h"
 #include "pc/dos_handles.h"
 #include "pc/dos_host_fs.h"
+#include "pc/dos_pack_fs.h"
 #include "pc/dos_paths.h"
 #include "pc/dos_process.h"
 #include "pc/dos_search.h"
@@ -84,7 +85,9 @@ void DiskFree(Registers& regs)
     uint64_t total    = 0;
     uint64_t free     = 0;
     struct statvfs fs = {};
-    if (fstatvfs(DosDriveRoot(drive).fd.Get(), &fs) == 0) {
+    if (DosPackFsDriveBytes(drive, total)) {
+        free = 0;  // a pack as a drive: its members' total, nothing free
+    } else if (fstatvfs(DosDriveRoot(drive).fd.Get(), &fs) == 0) {
         total = uint64_t{fs.f_blocks} * fs.f_frsize;
         free  = uint64_t{fs.f_bavail} * fs.f_frsize;
     }
@@ -284,19 +287,41 @@ std::string StartTail(const std::string& entry, const std::string& startFolder)
     return "";
 }
 
+// Starts inside the pack the program was started with: a directory of the
+// start folder, entered as a user would. Nothing when the start folder lies
+// outside every drive or the pack has gone.
+void EnterStartPack(const std::string& pack, const std::string& startFolder)
+{
+    std::string name = StartTail(pack, startFolder);
+    if (name.empty()) {
+        return;
+    }
+    int drive                     = DosCurrentDrive();
+    std::vector<DosPathPart> dirs = DosDriveDirectory(drive);
+    DosPath here{drive, dirs, name.substr(1)};
+    DosEntry entry;
+    if (DosFindLast(here, entry) == 0 && (entry.attr & kDosAttrDirectory) != 0) {
+        dirs.push_back({entry.hostName, entry.dosName});
+        DosSetDriveDirectory(drive, dirs);
+    }
+}
+
 }  // namespace
 
 bool DosKernelPowerOn(const PowerOnOptions& options, std::string& error, std::string& warning)
 {
     g = KernelState{};
     DosHostFsPowerOn();
+    DosPackFsPowerOn();
     DosHandlesPowerOn();
     DosSearchPowerOn();
     DosArenaPowerOn();
-    std::string startFolder = options.startEntry.empty() ? "" : StartFolderOf(options);
+    bool named              = !options.startEntry.empty() || !options.startPack.empty();
+    std::string startFolder = named ? StartFolderOf(options) : "";
     if (!DosPathsPowerOn(options, error, warning)) {
         return false;
     }
+    EnterStartPack(options.startPack, startFolder);
     if (!DosProcessPowerOn(StartTail(options.startEntry, startFolder))) {
         error = "no room for the DOS environment";
         return false;

@@ -5,6 +5,7 @@
 #include "pc/dos_folder_cache.h"
 #include "pc/dos_host_folder.h"
 #include "pc/dos_names.h"
+#include "pc/dos_pack_fs.h"
 #include "pc/machine_internal.h"
 
 #include <array>
@@ -67,12 +68,13 @@ size_t DosPathLength(const std::vector<DosPathPart>& dirs)
 }
 
 // The host working directory follows the DOS one, so that a child starts
-// where the program is; hosts show the DOS one.
+// where the program is (inside a pack: the folder that holds the outermost
+// pack); hosts show the DOS one.
 void SyncCurrentDirectory()
 {
     const Drive& d = g.drives[static_cast<size_t>(g.current)];
     WalkFolder folder;
-    if (DosOpenFolder(g.current, d.dirs, folder) != WalkStatus::WalkOk ||
+    if (DosPackFsHostFolder(g.current, d.dirs, folder) != WalkStatus::WalkOk ||
         fchdir(folder.fd.Get()) != 0) {
         // The folder vanished under us; DOS calls on it fail on their own.
     }
@@ -109,17 +111,8 @@ std::vector<DosPathPart> NamePath(int drive, const std::vector<std::string>& hos
     return dirs;
 }
 
-bool LookUp(const DosPath& folder, std::string_view part, DosEntry& found)
+bool LookUpIn(const DosFolderSource& source, const std::string& wanted, DosEntry& found)
 {
-    std::string wanted = DosLookupName(part);
-    if (wanted.empty()) {
-        return false;
-    }
-    WalkFolder host;
-    if (DosOpenFolder(folder, host) != WalkStatus::WalkOk) {
-        return false;
-    }
-    DosHostFolder source(DosDriveRoot(folder.drive), host);
     for (int attempt = 0; attempt < 2; attempt++) {
         std::shared_ptr<const DosFolderListing> listing = DosFolderListingOf(source);
         const DosEntry* kept = listing != nullptr ? listing->Find(wanted) : nullptr;
@@ -140,6 +133,29 @@ bool LookUp(const DosPath& folder, std::string_view part, DosEntry& found)
         }
     }
     return false;
+}
+
+bool LookUp(const DosPath& folder, std::string_view part, DosEntry& found)
+{
+    std::string wanted = DosLookupName(part);
+    if (wanted.empty()) {
+        return false;
+    }
+    WalkFolder host;
+    if (DosOpenFolder(folder, host) != WalkStatus::WalkOk) {
+        DosPackFolder pack(folder.drive, folder.dirs);
+        return pack.Found() && LookUpIn(pack, wanted, found);
+    }
+    return LookUpIn(DosHostFolder(DosDriveRoot(folder.drive), host), wanted, found);
+}
+
+// "E=/path/pack.zip": a pack as a whole drive.
+bool IsPackFile(const std::string& path)
+{
+    struct stat st = {};
+    size_t slash   = path.rfind('/');
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           DosPackHasPackName(path.substr(slash + 1));
 }
 
 }  // namespace
@@ -173,6 +189,25 @@ bool DosPathsPowerOn(const PowerOnOptions& options, std::string& error, std::str
     for (int d = 0; d < kDriveCount; d++) {
         const std::string& folder = folders[static_cast<size_t>(d)];
         if (folder.empty()) {
+            continue;
+        }
+        if (IsPackFile(folder)) {
+            // Its folder is the walk's drive folder, the pack its one way in;
+            // the drive never holds the start directory.
+            std::string real = RealFolder(folder);
+            size_t slash     = real.rfind('/');
+            Drive& drive     = g.drives[static_cast<size_t>(d)];
+            drive.present = DosWalkOpenDrive(slash == 0 ? "/" : real.substr(0, slash), drive.root);
+            DosPackFsSetDrivePack(d, real.substr(slash + 1));
+            if (!drive.present || !DosPackFolder(d, {}).Found()) {
+                drive = Drive{};
+                DosPackFsSetDrivePack(d, "");
+                if (!warning.empty()) {
+                    warning += "; ";
+                }
+                warning += "drive " + std::string(1, static_cast<char>('A' + d)) +
+                           ": left out, pack \"" + folder + "\" cannot be read";
+            }
             continue;
         }
         if (!IsFolder(folder)) {
@@ -305,8 +340,8 @@ const WalkDrive& DosDriveRoot(int drive)
 
 WalkStatus DosOpenFolder(int drive, const std::vector<DosPathPart>& dirs, WalkFolder& out)
 {
-    if (!DosDrivePresent(drive)) {
-        return WalkStatus::WalkMissing;
+    if (!DosDrivePresent(drive) || DosPackFsIsPackDrive(drive)) {
+        return WalkStatus::WalkMissing;  // a pack drive has no host folder of its own
     }
     std::vector<std::string> parts;
     for (const DosPathPart& p : dirs) {
@@ -325,7 +360,14 @@ uint16_t DosListDirectory(const DosPath& path, std::vector<DosEntry>& entries)
     entries.clear();
     WalkFolder folder;
     if (DosOpenFolder(path, folder) != WalkStatus::WalkOk) {
-        return kDosErrPathNotFound;
+        DosPackFolder pack(path.drive, path.dirs);
+        std::shared_ptr<const DosFolderListing> listing =
+            pack.Found() ? DosFolderListingOf(pack) : nullptr;
+        if (listing == nullptr) {
+            return kDosErrPathNotFound;
+        }
+        entries = listing->entries;
+        return 0;
     }
     return DosListFolder(DosDriveRoot(path.drive), folder, entries);
 }

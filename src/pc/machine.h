@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,13 +19,17 @@ constexpr uint8_t kDosVersionMajor = 6;
 constexpr uint8_t kDosVersionMinor = 22;
 
 struct PowerOnOptions {
-    std::string drives;         // QUIB_DRIVES syntax; empty: the default map
-    std::string startFolder;    // host working directory at start; empty: getcwd
-    std::string homeFolder;     // empty: $HOME
+    std::string drives;       // QUIB_DRIVES syntax; empty: the default map
+    std::string startFolder;  // host working directory at start; empty: getcwd
+    std::string homeFolder;   // empty: $HOME
     // A host name in the start folder that the program was started with
     // (`quibview pic.ans`): its DOS name becomes the command tail, as a user
     // at the DOS prompt would have typed it. Empty: an empty tail.
     std::string startEntry;
+    // A pack in the start folder the program was started with (`quibview
+    // pack.zip`): the start directory is the pack, a directory of the
+    // folder's drive. Empty: the start folder itself.
+    std::string startPack;
 };
 
 // Memory map: 0000h-003Fh interrupt vectors (unused), 0040h the BIOS data
@@ -32,7 +37,7 @@ struct PowerOnOptions {
 // free for the DOS memory arena, B000h monochrome and B800h colour text
 // memory (64 KiB, up to B800:FFFF).
 constexpr uint16_t kDosArenaFirstSegment = 0x1800;
-constexpr uint16_t kDosArenaEndSegment = 0xA000;  // one past the last paragraph
+constexpr uint16_t kDosArenaEndSegment   = 0xA000;  // one past the last paragraph
 
 // Resets memory, the BIOS data area, the VGA (mode 3, standard DAC and
 // attribute palette), the keyboard and the DOS kernel, and attaches the host.

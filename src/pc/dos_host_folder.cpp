@@ -75,11 +75,6 @@ std::string DosHostFolderKey(const WalkDrive& drive, const WalkFolder& folder)
     return key;
 }
 
-void DosHostFolderChanged(const WalkDrive& drive, const WalkFolder& folder)
-{
-    DosFolderDrop(DosHostFolderKey(drive, folder));
-}
-
 std::string DosHostFolder::Key() const
 {
     return DosHostFolderKey(drive, folder);

@@ -616,7 +616,7 @@ class DosListingTest : public DosKernelTest {
     using DosKernelTest::WriteText;
 
   protected:
-    std::vector<std::string> Listing()
+    std::vector<std::string> Listing(std::string_view mask = "*.*")
     {
         pc::Registers set;
         set.ds = kDta.segment;
@@ -625,7 +625,7 @@ class DosListingTest : public DosKernelTest {
         std::vector<std::string> found;
         pc::Registers r;
         r.cx = 0x10;
-        for (r = DosName(0x4E00, "*.*", r); !r.carry; r = Dos(0x4F00)) {
+        for (r = DosName(0x4E00, mask, r); !r.carry; r = Dos(0x4F00)) {
             std::string name;
             for (uint16_t i = 0x1E; uint8_t c = pc::MemReadByte(kDta.segment, i); i++) {
                 name += static_cast<char>(c);
@@ -698,6 +698,60 @@ TEST_F(DosListingTest, AKeptListingSeesEveryChangeMadeThroughDosAtOnce)
         EXPECT_EQ(Listing(), Listing()) << c.what << ": kept as it was";
         c.step(*this);
         EXPECT_EQ(Listing(), c.listing) << c.what;
+    }
+}
+
+// A link shows its target's size and makes it an entry of another folder:
+// a change through one name is seen at once under the other as well.
+TEST_F(DosListingTest, AChangeThroughALinkIsSeenInEveryFolderThatShowsTheFile)
+{
+    Write("c/sub/a.txt", "a");
+    ASSERT_EQ(symlink("sub/a.txt", Path("c/link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("sub/new.txt", Path("c/later.txt").c_str()), 0);  // broken until made
+    Settle();
+    PowerOnIn();
+    using Step = void (*)(DosListingTest&);
+    struct Case {
+        const char* what;
+        Step step;
+        std::vector<std::string> root;  // C:\ lists LINK.TXT with its target's size
+        std::vector<std::string> sub;
+    };
+    const Case cases[] = {
+        {             "write through the link",
+         [](DosListingTest& t) {
+         uint16_t h = t.Open("LINK.TXT", 2);
+         t.WriteText(h, "grown");
+         t.Close(h);
+         },     {"LINK.TXT=20/5", "SUB=10/0"},
+         {"..=10/0", ".=10/0", "A.TXT=20/5"}                },
+        {  "write through the file's own name",
+         [](DosListingTest& t) {
+         uint16_t h = t.Open("SUB\\A.TXT", 2);
+         t.WriteText(h, "grown again");
+         t.Close(h);
+         },               {"LINK.TXT=20/11", "SUB=10/0"},
+         {"..=10/0", ".=10/0", "A.TXT=20/11"}               },
+        {               "create over the link",
+         [](DosListingTest& t) { t.Close(DosName(0x3C00, "LINK.TXT").ax); },
+         {"LINK.TXT=20/0", "SUB=10/0"},
+         {"..=10/0", ".=10/0", "A.TXT=20/0"}                },
+        {"create the file a broken link names",
+         [](DosListingTest& t) { t.Close(DosName(0x3C00, "SUB\\new.txt").ax); },
+         {"LATER.TXT=20/0", "LINK.TXT=20/0", "SUB=10/0"},
+         {"..=10/0", ".=10/0", "A.TXT=20/0", "NEW.TXT=20/0"}},
+        {       "delete the file a link names",
+         [](DosListingTest&) { DosName(0x4100, "SUB\\A.TXT"); },
+         {"LATER.TXT=20/0", "SUB=10/0"},
+         {"..=10/0", ".=10/0", "NEW.TXT=20/0"}              },
+    };
+    for (const Case& c : cases) {
+        Settle();
+        EXPECT_EQ(Listing(), Listing()) << c.what << ": kept as it was";
+        EXPECT_EQ(Listing("SUB\\*.*"), Listing("SUB\\*.*")) << c.what << ": kept as it was";
+        c.step(*this);
+        EXPECT_EQ(Listing(), c.root) << c.what;
+        EXPECT_EQ(Listing("SUB\\*.*"), c.sub) << c.what;
     }
 }
 

@@ -182,6 +182,47 @@ TEST_F(DosKernelTest, DiskSizeOfAPresentDriveIsPositive)
     EXPECT_LE(r.bx, r.dx) << "free clusters within the total";
 }
 
+// Each link of a listing may take a resolution's bound of steps; together
+// they take one bound plus a little per entry, so a folder of costly links
+// lists in time that grows with its size only. Which ones are left out is
+// the same at every listing: the last in byte order.
+TEST_F(DosKernelTest, TheLinksOfAListingShareOneBoundOfWork)
+{
+    MakeDir("c/pics/sub");
+    Write("c/pics/a.ans", "art");
+    // Some 780 steps each, well within one resolution's bound.
+    std::string walk;
+    while (walk.size() < 3900) {
+        walk += "pics/sub/../../";
+    }
+    constexpr int kCostly = 20;
+    for (int i = 0; i < kCostly; i++) {
+        char name[8];
+        std::snprintf(name, sizeof name, "c/c%02d", i);
+        ASSERT_EQ(symlink((walk + "pics/a.ans").c_str(), Path(name).c_str()), 0);
+    }
+    MakeDir("c/many");
+    for (int i = 0; i < 300; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "c/many/l%03d", i);
+        ASSERT_EQ(symlink("../pics/a.ans", Path(name).c_str()), 0);
+    }
+    PowerOnIn();
+    std::vector<std::string> costly = Search("C*.*", 0);
+    EXPECT_GE(costly.size(), 4u) << "a listing allows at least one resolution's bound";
+    EXPECT_LT(costly.size(), static_cast<size_t>(kCostly)) << "but not one bound per link";
+    for (size_t i = 0; i < costly.size(); i++) {
+        char name[24];
+        std::snprintf(name, sizeof name, "C%02zu=20", i);
+        EXPECT_EQ(costly[i], name) << "the first in byte order are listed";
+    }
+    EXPECT_EQ(Search("C*.*", 0), costly) << "the same at the next listing";
+    EXPECT_NE(Open("C00"), 0);
+    EXPECT_EQ(OpenError("C19"), 2) << "a link left out does not exist for DOS";
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("c/c19"))) << "and stays on the host";
+    EXPECT_EQ(Search("MANY\\*.*", 0).size(), 300u) << "links that name a place all list";
+}
+
 TEST_F(DosKernelTest, AttributesFollowTheHostEntry)
 {
     Write("c/plain.txt", "1");

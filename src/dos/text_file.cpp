@@ -81,6 +81,9 @@ uint8_t Peek(TextFile& f)
         return kCtrlZ;
     }
     if (f.bufferPos >= f.bufferEnd) {
+        if (f.readLimit != 0 && f.bytesRead >= f.readLimit) {
+            return kCtrlZ;
+        }
         pc::Registers r;
         r.SetAh(0x3F);
         r.bx        = f.handle;
@@ -95,6 +98,7 @@ uint8_t Peek(TextFile& f)
             return kCtrlZ;
         }
         f.bufferEnd = r.ax;
+        f.bytesRead += r.ax;
         if (f.bufferEnd == 0) {
             return kCtrlZ;
         }

@@ -1,7 +1,8 @@
 // How long the browser takes to list a big folder: BuildFileList and the
 // three visible lines (their SAUCE probes) over DOS, on a folder of N files
-// made for the run. Three folders: 8.3 names, long names that all share one
-// alias stem (every one an alias NAME~N), and long names with a stem each.
+// made for the run. Four folders: 8.3 names, long names that all share one
+// alias stem (every one an alias NAME~N), long names with a stem each, and
+// links whose targets each walk some 780 steps (a crafted folder).
 // The first listing of a run hands the aliases out; later ones keep them.
 // Not a test: it prints what it measured, as a Markdown table.
 //
@@ -47,21 +48,40 @@ double MsSince(Clock::time_point start)
 
 struct Kind {
     const char* label;
-    const char* pattern;  // printf pattern of a host name, from the file's number
+    const char* pattern;       // printf pattern of a host name, from the file's number
+    bool costlyLinks = false;  // links of some 780 walk steps each to one picture
 };
 
 constexpr Kind kKinds[] = {
-    {                 "8.3 names",                   "P%07d.ANS"},
-    {"long names, one alias stem", "Long Name Picture %07d.ansi"},
-    {   "long names, a stem each", "%07d Long Name Picture.ansi"},
+    {                 "8.3 names",                   "P%07d.ANS", false},
+    {"long names, one alias stem", "Long Name Picture %07d.ansi", false},
+    {   "long names, a stem each", "%07d Long Name Picture.ansi", false},
+    {   "links of 780 steps each",                   "L%07d.ANS",  true},
 };
 
 bool MakeFolder(const fs::path& folder, const Kind& kind, int n)
 {
     fs::create_directories(folder);
+    std::string walk;
+    if (kind.costlyLinks) {
+        fs::create_directories(folder / "pics/sub");
+        std::ofstream(folder / "pics/a.ans", std::ios::binary) << "x";
+        while (walk.size() < 3900) {
+            walk += "pics/sub/../../";
+        }
+        walk += "pics/a.ans";
+    }
     for (int i = 0; i < n; i++) {
         char name[64];
         std::snprintf(name, sizeof name, kind.pattern, i);
+        if (kind.costlyLinks) {
+            std::error_code ec;
+            fs::create_symlink(walk, folder / name, ec);
+            if (ec) {
+                return false;
+            }
+            continue;
+        }
         std::ofstream out(folder / name, std::ios::binary);
         if (!(out << "x")) {
             return false;

@@ -77,6 +77,9 @@ uint8_t Peek(TextFile& f)
         return kCtrlZ;
     }
     if (f.bufferPos >= f.bufferEnd) {
+        if (f.readLimit != 0 && f.bytesRead >= f.readLimit) {
+            return kCtrlZ;
+        }
         pc::Registers r;
         r.SetAh(pc::kDosFnRead);
         r.bx        = f.handle;
@@ -91,6 +94,7 @@ uint8_t Peek(TextFile& f)
             return kCtrlZ;
         }
         f.bufferEnd = r.ax;
+        f.bytesRead += r.ax;
         if (f.bufferEnd == 0) {
             return kCtrlZ;
         }

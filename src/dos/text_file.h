@@ -19,6 +19,10 @@ struct TextFile {
     pc::FarPtr buffer;  // 128 bytes in emulated memory
     uint16_t bufferPos = 0;
     uint16_t bufferEnd = 0;
+    // Reading ends, as at the end of the file, once this many bytes have
+    // been read from it (0: at its real end only).
+    uint32_t readLimit = 0;
+    uint32_t bytesRead = 0;
 };
 void TextReset(TextFile& f, std::string_view name);    // open for reading
 void TextRewrite(TextFile& f, std::string_view name);  // create or truncate

@@ -1,6 +1,7 @@
 #include "pc/dos_file_ops.h"
 
 #include "pc/dos_codes.h"
+#include "pc/dos_folder_cache.h"
 #include "pc/dos_host_folder.h"
 #include "pc/dos_names.h"
 #include "pc/dos_pack_fs.h"
@@ -81,7 +82,7 @@ uint16_t DosMakeDirectory(std::string_view path)
         return kDosErrPathNotFound;
     }
     int made = mkdirat(folder.fd.Get(), name.c_str(), 0777);
-    DosHostFolderChanged(DosDriveRoot(p.drive), folder);
+    DosFolderDropAll();
     if (made != 0) {
         return ErrorOf(errno, kDosErrPathNotFound);
     }
@@ -116,7 +117,7 @@ uint16_t DosRemoveDirectory(std::string_view path)
         return kDosErrPathNotFound;
     }
     int removed = unlinkat(parent.fd.Get(), name.c_str(), AT_REMOVEDIR);
-    DosHostFolderChanged(DosDriveRoot(p.drive), parent);
+    DosFolderDropAll();
     if (removed != 0) {
         return errno == ENOENT ? kDosErrPathNotFound : kDosErrAccessDenied;
     }
@@ -170,7 +171,7 @@ uint16_t DosDeleteFile(std::string_view path)
         return kDosErrPathNotFound;
     }
     int removed = unlinkat(folder.fd.Get(), entry.hostName.c_str(), 0);
-    DosHostFolderChanged(DosDriveRoot(p.drive), folder);
+    DosFolderDropAll();
     if (removed != 0) {
         return ErrorOf(errno, kDosErrFileNotFound);
     }
@@ -226,8 +227,7 @@ uint16_t DosRenameFile(std::string_view from, std::string_view to)
     }
     int renamed =
         renameat(oldFolder.fd.Get(), entry.hostName.c_str(), newFolder.fd.Get(), name.c_str());
-    DosHostFolderChanged(DosDriveRoot(source.drive), oldFolder);
-    DosHostFolderChanged(DosDriveRoot(target.drive), newFolder);
+    DosFolderDropAll();
     if (renamed != 0) {
         return errno == EXDEV ? kDosErrNotSameDevice : kDosErrAccessDenied;
     }
@@ -284,8 +284,7 @@ uint16_t DosSetAttributes(std::string_view path, uint16_t attributes)
         return 0;
     }
     int changed = fchmodat(target.folder.fd.Get(), target.name.c_str(), mode, AT_SYMLINK_NOFOLLOW);
-    DosHostFolderChanged(DosDriveRoot(p.drive), folder);
-    DosHostFolderChanged(DosDriveRoot(p.drive), target.folder);
+    DosFolderDropAll();
     if (changed != 0) {
         return kDosErrAccessDenied;
     }

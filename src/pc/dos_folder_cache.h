@@ -60,9 +60,12 @@ void DosFolderCachePowerOn();
 // The folder's listing, read from the source only when it changed (or was
 // dropped); null when the folder cannot be read.
 std::shared_ptr<const DosFolderListing> DosFolderListingOf(const DosFolderSource& source);
-// A change made through DOS: the folder is read again at its next use.
+// A listing found stale: the folder is read again at its next use.
 void DosFolderDrop(const std::string& key);
-// Everything is read again (after a child program ran).
+// Everything is read again: after a change made through DOS (a file shows
+// in the folder of every link that names it, and a change anywhere can make
+// or break a link elsewhere, so one folder's listing is not enough), and
+// after a child program ran.
 void DosFolderDropAll();
 
 }  // namespace pc

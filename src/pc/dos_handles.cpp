@@ -1,6 +1,7 @@
 #include "pc/dos_handles.h"
 
 #include "pc/dos_codes.h"
+#include "pc/dos_folder_cache.h"
 #include "pc/dos_host_folder.h"
 #include "pc/dos_names.h"
 #include "pc/dos_pack_fs.h"
@@ -21,8 +22,7 @@ namespace {
 // from `position`.
 struct OpenFile {
     int fd         = -1;
-    uint8_t access = 0;     // 0 read, 1 write, 2 both
-    std::string folderKey;  // its folder's in the folder cache, dropped by a write
+    uint8_t access = 0;  // 0 read, 1 write, 2 both
     DosPackContent member;
     uint64_t position = 0;
 
@@ -44,7 +44,6 @@ struct OpenFile {
             close(fd);
             fd = -1;
         }
-        folderKey.clear();
         member   = {};
         position = 0;
     }
@@ -69,14 +68,13 @@ OpenFile* FileOf(uint16_t handle)
     return &g.files[handle];
 }
 
-uint16_t TakeHandle(int fd, uint8_t access, std::string folderKey, uint16_t& handle)
+uint16_t TakeHandle(int fd, uint8_t access, uint16_t& handle)
 {
     for (uint16_t h = kDosFirstFileHandle; h < kDosHandleCount; h++) {
         if (!g.files[h].InUse()) {
-            g.files[h].fd        = fd;
-            g.files[h].access    = access;
-            g.files[h].folderKey = std::move(folderKey);
-            handle               = h;
+            g.files[h].fd     = fd;
+            g.files[h].access = access;
+            handle            = h;
             return 0;
         }
     }
@@ -119,14 +117,11 @@ uint16_t ReadMember(OpenFile& f, std::vector<uint8_t>& data, size_t& done)
 
 // Opens an entry the kernel found, refusing anything that is not a regular
 // file by the time it is open (it may have been replaced meanwhile).
-int OpenRegular(const DosPath& path, const std::string& hostName, int flags, std::string& folderKey)
+int OpenRegular(const DosPath& path, const std::string& hostName, int flags)
 {
     WalkFolder folder;
     HostFd fd;
     bool opened = DosOpenFolder(path, folder) == WalkStatus::WalkOk;
-    if (opened) {
-        folderKey = DosHostFolderKey(DosDriveRoot(path.drive), folder);
-    }
     if (!opened || DosWalkOpen(DosDriveRoot(path.drive), folder, hostName,
                                flags | O_NONBLOCK | O_NOCTTY, fd) != WalkStatus::WalkOk) {
         if (errno != EACCES) {
@@ -148,8 +143,7 @@ int OpenRegular(const DosPath& path, const std::string& hostName, int flags, std
 
 // A new entry of the name, never through a link: O_EXCL and O_NOFOLLOW
 // refuse any host entry of that name, shown to DOS or not.
-int CreateNew(const DosPath& path, const std::string& name, uint16_t attributes,
-              std::string& folderKey)
+int CreateNew(const DosPath& path, const std::string& name, uint16_t attributes)
 {
     WalkFolder folder;
     if (DosOpenFolder(path, folder) != WalkStatus::WalkOk) {
@@ -159,8 +153,7 @@ int CreateNew(const DosPath& path, const std::string& name, uint16_t attributes,
     mode_t mode = (attributes & kDosAttrReadOnly) != 0 ? 0444 : 0666;
     int fd      = openat(folder.fd.Get(), name.c_str(),
                          O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, mode);
-    folderKey   = DosHostFolderKey(DosDriveRoot(path.drive), folder);
-    DosFolderDrop(folderKey);
+    DosFolderDropAll();
     return fd;
 }
 
@@ -208,7 +201,6 @@ uint16_t DosCreateFile(std::string_view path, uint16_t attributes, uint16_t& han
     }
     DosEntry entry;
     int fd = -1;
-    std::string folderKey;
     if (DosFindLast(p, entry) == 0) {
         // DOS replaces only ordinary files: not hidden, system or read-only ones.
         constexpr uint8_t kKept =
@@ -216,19 +208,19 @@ uint16_t DosCreateFile(std::string_view path, uint16_t attributes, uint16_t& han
         if ((entry.attr & kKept) != 0) {
             return kDosErrAccessDenied;
         }
-        fd = OpenRegular(p, entry.hostName, O_RDWR | O_TRUNC, folderKey);
-        DosFolderDrop(folderKey);
+        fd = OpenRegular(p, entry.hostName, O_RDWR | O_TRUNC);
+        DosFolderDropAll();
     } else {
         std::string name = DosHostSpelling(DosCreationName(p.last));
         if (name.empty()) {
             return kDosErrPathNotFound;
         }
-        fd = CreateNew(p, name, attributes, folderKey);
+        fd = CreateNew(p, name, attributes);
     }
     if (fd < 0) {
         return errno == ENOENT ? kDosErrPathNotFound : kDosErrAccessDenied;
     }
-    return TakeHandle(fd, 2, std::move(folderKey), handle);
+    return TakeHandle(fd, 2, handle);
 }
 
 uint16_t DosCreateNewFile(std::string_view path, uint16_t attributes, uint16_t& handle)
@@ -249,14 +241,13 @@ uint16_t DosCreateNewFile(std::string_view path, uint16_t attributes, uint16_t& 
     if (name.empty()) {
         return kDosErrPathNotFound;
     }
-    std::string folderKey;
-    int fd = CreateNew(p, name, attributes, folderKey);
+    int fd = CreateNew(p, name, attributes);
     if (fd < 0) {
         return errno == EEXIST   ? kDosErrFileExists
                : errno == ENOENT ? kDosErrPathNotFound
                                  : kDosErrAccessDenied;
     }
-    return TakeHandle(fd, 2, std::move(folderKey), handle);
+    return TakeHandle(fd, 2, handle);
 }
 
 uint16_t DosOpenFile(std::string_view path, uint8_t access, uint16_t& handle)
@@ -284,12 +275,11 @@ uint16_t DosOpenFile(std::string_view path, uint8_t access, uint16_t& handle)
         return TakeMemberHandle(std::move(member), handle);
     }
     constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-    std::string folderKey;
-    int fd = OpenRegular(p, entry.hostName, kFlags[access], folderKey);
+    int fd                 = OpenRegular(p, entry.hostName, kFlags[access]);
     if (fd < 0) {
         return errno == ENOENT ? kDosErrFileNotFound : kDosErrAccessDenied;
     }
-    return TakeHandle(fd, access, std::move(folderKey), handle);
+    return TakeHandle(fd, access, handle);
 }
 
 uint16_t DosCloseFile(uint16_t handle)
@@ -359,7 +349,7 @@ uint16_t DosWriteFile(uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& 
     if (f->access == 0) {
         return kDosErrAccessDenied;
     }
-    DosFolderDrop(f->folderKey);  // its size and time change
+    DosFolderDropAll();  // its size and time change, wherever it is listed
     if (count == 0) {
         off_t here = lseek(f->fd, 0, SEEK_CUR);
         if (here < 0 || ftruncate(f->fd, here) != 0) {

@@ -12,6 +12,10 @@
 namespace pc {
 namespace {
 
+// Walk steps a listing allows each of its entries on average, besides the
+// one resolution's bound (a link to "pics/a.ans" takes two).
+constexpr long kListingStepsPerEntry = 64;
+
 int64_t Ns(const timespec& t)
 {
     return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
@@ -39,9 +43,10 @@ class MountFlags {
 };
 
 // The entry's status with its link followed and its attributes; false for
-// an entry we may not look at, a broken link or one out of the drive.
+// an entry we may not look at, a broken link or one out of the drive, or
+// a link that needs more steps than `budget` has left.
 bool Examine(const WalkDrive& drive, const WalkFolder& folder, const std::string& name,
-             MountFlags& mounts, DosEntry& out)
+             MountFlags& mounts, DosEntry& out, WalkBudget* budget = nullptr)
 {
     struct stat st = {};
     if (fstatat(folder.fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -50,7 +55,7 @@ bool Examine(const WalkDrive& drive, const WalkFolder& folder, const std::string
     bool readOnly = false;
     if (S_ISLNK(st.st_mode)) {
         WalkEntry e;
-        if (DosWalkEntry(drive, folder, name, e) != WalkStatus::WalkOk) {
+        if (DosWalkEntry(drive, folder, name, e, budget) != WalkStatus::WalkOk) {
             return false;
         }
         st = e.st;
@@ -86,11 +91,6 @@ std::string DosHostFolderKey(const WalkDrive& drive, const WalkFolder& folder)
     return key;
 }
 
-void DosHostFolderChanged(const WalkDrive& drive, const WalkFolder& folder)
-{
-    DosFolderDrop(DosHostFolderKey(drive, folder));
-}
-
 std::string DosHostFolder::Key() const
 {
     return DosHostFolderKey(drive, folder);
@@ -121,11 +121,17 @@ bool DosHostFolder::Entries(std::vector<DosEntry>& out) const
     if (!DosWalkNames(folder, names)) {
         return false;
     }
+    // The links of a listing share one bound, ample for links that name a
+    // place: a crafted folder of costly ones then lists in time that grows
+    // with its entries, not with its entries times one link's bound. Names
+    // in byte order, so that the same links are left out at every listing.
+    std::sort(names.begin(), names.end());
+    WalkBudget budget{kDosWalkMaxSteps + kListingStepsPerEntry * static_cast<long>(names.size())};
     MountFlags mounts;
     out.reserve(names.size());
     for (const std::string& name : names) {
         DosEntry e;
-        if (Examine(drive, folder, name, mounts, e)) {
+        if (Examine(drive, folder, name, mounts, e, &budget)) {
             out.push_back(std::move(e));
         }
     }

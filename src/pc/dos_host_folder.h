@@ -28,7 +28,5 @@ class DosHostFolder : public DosFolderSource {
 
 // The folder cache's key of a host folder a walk reached.
 std::string DosHostFolderKey(const WalkDrive& drive, const WalkFolder& folder);
-// A change made through DOS in the folder: it is read again at its next use.
-void DosHostFolderChanged(const WalkDrive& drive, const WalkFolder& folder);
 
 }  // namespace pc

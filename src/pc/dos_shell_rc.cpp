@@ -56,6 +56,19 @@ bool PlainFolder(const char* folder)
     return true;
 }
 
+// The shell reads the file by its path after we wrote it: only a folder in
+// which no other user may rename or remove it (ours or root's, writable by
+// others only with the sticky bit, as /tmp is) keeps it ours until then.
+bool PrivateFolder(const char* folder)
+{
+    struct stat st = {};
+    if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode) ||
+        (st.st_uid != geteuid() && st.st_uid != 0)) {
+        return false;
+    }
+    return (st.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (st.st_mode & S_ISVTX) != 0;
+}
+
 }  // namespace
 
 HostShell HostShellOf(const std::string& program)
@@ -159,7 +172,7 @@ bool ShellRcFile::Create(const std::string& text)
 {
     const char* folders[] = {std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"), "/tmp"};
     for (const char* folder : folders) {
-        if (!PlainFolder(folder)) {
+        if (!PlainFolder(folder) || !PrivateFolder(folder)) {
             continue;
         }
         std::string path = std::string(folder) + "/quib-shell-XXXXXX";

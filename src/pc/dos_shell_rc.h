@@ -31,7 +31,8 @@ std::string ShellRcText(HostShell shell, const std::string* prompt, const std::s
 // The start-up file on the host, for the life of one child. Created 0600
 // with mkstemp in $XDG_RUNTIME_DIR, else $TMPDIR, else /tmp (absolute
 // folders of letters, digits and / . _ - + only: dash expands the path it
-// is given); removed by the destructor.
+// is given; and only folders ours or root's in which no other user may
+// rename or remove it); removed by the destructor.
 class ShellRcFile {
   public:
     ShellRcFile() = default;

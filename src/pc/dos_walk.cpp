@@ -46,7 +46,10 @@ std::vector<std::string_view> Parts(std::string_view path)
 
 class Walker {
   public:
-    explicit Walker(const WalkDrive& drive) : root(drive) {}
+    explicit Walker(const WalkDrive& drive, WalkBudget* budget = nullptr)
+        : root(drive), shared(budget)
+    {
+    }
 
     // The real folder at `below` from the drive's folder.
     WalkStatus Reopen(std::vector<std::string> below, WalkFolder& out)
@@ -163,10 +166,14 @@ class Walker {
     // drive's folder, so the steps, not only the links, are bounded.
     bool Step()
     {
+        if (shared != nullptr && shared->steps-- <= 0) {
+            return false;
+        }
         return ++steps <= kDosWalkMaxSteps;
     }
 
     const WalkDrive& root;
+    WalkBudget* shared;
     int links = 0;
     int steps = 0;
 };
@@ -249,12 +256,12 @@ WalkStatus DosWalkPath(const WalkDrive& drive, const WalkFolder& from, std::stri
 }
 
 WalkStatus DosWalkEntry(const WalkDrive& drive, const WalkFolder& folder, const std::string& name,
-                        WalkEntry& out)
+                        WalkEntry& out, WalkBudget* budget)
 {
     if (!IsPlainName(name)) {
         return WalkStatus::WalkMissing;
     }
-    return Walker(drive).Resolve(DosWalkCopy(folder), name, out);
+    return Walker(drive, budget).Resolve(DosWalkCopy(folder), name, out);
 }
 
 WalkStatus DosWalkEnter(const WalkEntry& entry, WalkFolder& out)

@@ -92,9 +92,16 @@ WalkStatus DosWalkFolder(const WalkDrive& drive, std::span<const std::string> pa
 // followed, as a link's target is.
 WalkStatus DosWalkPath(const WalkDrive& drive, const WalkFolder& from, std::string_view path,
                        WalkEntry& out);
-// `name` of `folder`, followed when it is a link.
+// Steps several resolutions share, besides each one's own bound: the links
+// of one listing together, so that a folder of many costly links is not
+// many times the work of one.
+struct WalkBudget {
+    long steps = 0;  // left; a resolution that needs more is WalkTooDeep
+};
+// `name` of `folder`, followed when it is a link, taking its steps from
+// `budget` as well when there is one.
 WalkStatus DosWalkEntry(const WalkDrive& drive, const WalkFolder& folder, const std::string& name,
-                        WalkEntry& out);
+                        WalkEntry& out, WalkBudget* budget = nullptr);
 // The entry `name` of `folder` opened with `flags` (O_NOFOLLOW and
 // O_CLOEXEC added; O_CREAT is not for this), followed when it is a link.
 WalkStatus DosWalkOpen(const WalkDrive& drive, const WalkFolder& folder, const std::string& name,

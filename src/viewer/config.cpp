@@ -13,6 +13,10 @@ constexpr const char* kConfigName = "\\quibview.cfg";
 // write loses nothing; created new, so no file or link of the user's that
 // has such a name is ever opened or replaced.
 constexpr const char* kTempBase = "\\quibview";
+// The settings are read from the file's start only: ours is ten short
+// lines, and a file of gigabytes without line ends (anything a drive's root
+// may hold) must not be read to its end at start-up.
+constexpr uint32_t kConfigReadLimit = 4096;
 
 // Lines 4 to 10: never read, there for a person editing the file.
 constexpr const char* kExplanation[] = {
@@ -87,6 +91,7 @@ void ReadConfig()
     DosLastResult();
     TextFile f;
     TextReset(f, kConfigName);
+    f.readLimit     = kConfigReadLimit;
     viewer.viewMode = static_cast<ViewMode>(TextReadNumber(f) & 0xFFFF);
     while (!TextEoln(f)) {
         TextReadByte(f);

@@ -178,6 +178,47 @@ TEST_F(DosKernelTest, DiskSizeOfAPresentDriveIsPositive)
     EXPECT_LE(r.bx, r.dx) << "free clusters within the total";
 }
 
+// Each link of a listing may take a resolution's bound of steps; together
+// they take one bound plus a little per entry, so a folder of costly links
+// lists in time that grows with its size only. Which ones are left out is
+// the same at every listing: the last in byte order.
+TEST_F(DosKernelTest, TheLinksOfAListingShareOneBoundOfWork)
+{
+    MakeDir("c/pics/sub");
+    Write("c/pics/a.ans", "art");
+    // Some 780 steps each, well within one resolution's bound.
+    std::string walk;
+    while (walk.size() < 3900) {
+        walk += "pics/sub/../../";
+    }
+    constexpr int kCostly = 20;
+    for (int i = 0; i < kCostly; i++) {
+        char name[8];
+        std::snprintf(name, sizeof name, "c/c%02d", i);
+        ASSERT_EQ(symlink((walk + "pics/a.ans").c_str(), Path(name).c_str()), 0);
+    }
+    MakeDir("c/many");
+    for (int i = 0; i < 300; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "c/many/l%03d", i);
+        ASSERT_EQ(symlink("../pics/a.ans", Path(name).c_str()), 0);
+    }
+    PowerOnIn();
+    std::vector<std::string> costly = Search("C*.*", 0);
+    EXPECT_GE(costly.size(), 4u) << "a listing allows at least one resolution's bound";
+    EXPECT_LT(costly.size(), static_cast<size_t>(kCostly)) << "but not one bound per link";
+    for (size_t i = 0; i < costly.size(); i++) {
+        char name[24];
+        std::snprintf(name, sizeof name, "C%02zu=20", i);
+        EXPECT_EQ(costly[i], name) << "the first in byte order are listed";
+    }
+    EXPECT_EQ(Search("C*.*", 0), costly) << "the same at the next listing";
+    EXPECT_NE(Open("C00"), 0);
+    EXPECT_EQ(OpenError("C19"), 2) << "a link left out does not exist for DOS";
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("c/c19"))) << "and stays on the host";
+    EXPECT_EQ(Search("MANY\\*.*", 0).size(), 300u) << "links that name a place all list";
+}
+
 TEST_F(DosKernelTest, AttributesFollowTheHostEntry)
 {
     Write("c/plain.txt", "1");
@@ -612,7 +653,7 @@ class DosListingTest : public DosKernelTest {
     using DosKernelTest::WriteText;
 
   protected:
-    std::vector<std::string> Listing()
+    std::vector<std::string> Listing(std::string_view mask = "*.*")
     {
         pc::Registers set;
         set.ds = kDta.segment;
@@ -621,7 +662,7 @@ class DosListingTest : public DosKernelTest {
         std::vector<std::string> found;
         pc::Registers r;
         r.cx = 0x10;
-        for (r = DosName(0x4E00, "*.*", r); !r.carry; r = Dos(0x4F00)) {
+        for (r = DosName(0x4E00, mask, r); !r.carry; r = Dos(0x4F00)) {
             std::string name;
             for (uint16_t i = 0x1E; uint8_t c = pc::MemReadByte(kDta.segment, i); i++) {
                 name += static_cast<char>(c);
@@ -694,6 +735,60 @@ TEST_F(DosListingTest, AKeptListingSeesEveryChangeMadeThroughDosAtOnce)
         EXPECT_EQ(Listing(), Listing()) << c.what << ": kept as it was";
         c.step(*this);
         EXPECT_EQ(Listing(), c.listing) << c.what;
+    }
+}
+
+// A link shows its target's size and makes it an entry of another folder:
+// a change through one name is seen at once under the other as well.
+TEST_F(DosListingTest, AChangeThroughALinkIsSeenInEveryFolderThatShowsTheFile)
+{
+    Write("c/sub/a.txt", "a");
+    ASSERT_EQ(symlink("sub/a.txt", Path("c/link.txt").c_str()), 0);
+    ASSERT_EQ(symlink("sub/new.txt", Path("c/later.txt").c_str()), 0);  // broken until made
+    Settle();
+    PowerOnIn();
+    using Step = void (*)(DosListingTest&);
+    struct Case {
+        const char* what;
+        Step step;
+        std::vector<std::string> root;  // C:\ lists LINK.TXT with its target's size
+        std::vector<std::string> sub;
+    };
+    const Case cases[] = {
+        {             "write through the link",
+         [](DosListingTest& t) {
+         uint16_t h = t.Open("LINK.TXT", 2);
+         t.WriteText(h, "grown");
+         t.Close(h);
+         },     {"LINK.TXT=20/5", "SUB=10/0"},
+         {"..=10/0", ".=10/0", "A.TXT=20/5"}                },
+        {  "write through the file's own name",
+         [](DosListingTest& t) {
+         uint16_t h = t.Open("SUB\\A.TXT", 2);
+         t.WriteText(h, "grown again");
+         t.Close(h);
+         },               {"LINK.TXT=20/11", "SUB=10/0"},
+         {"..=10/0", ".=10/0", "A.TXT=20/11"}               },
+        {               "create over the link",
+         [](DosListingTest& t) { t.Close(DosName(0x3C00, "LINK.TXT").ax); },
+         {"LINK.TXT=20/0", "SUB=10/0"},
+         {"..=10/0", ".=10/0", "A.TXT=20/0"}                },
+        {"create the file a broken link names",
+         [](DosListingTest& t) { t.Close(DosName(0x3C00, "SUB\\new.txt").ax); },
+         {"LATER.TXT=20/0", "LINK.TXT=20/0", "SUB=10/0"},
+         {"..=10/0", ".=10/0", "A.TXT=20/0", "NEW.TXT=20/0"}},
+        {       "delete the file a link names",
+         [](DosListingTest&) { DosName(0x4100, "SUB\\A.TXT"); },
+         {"LATER.TXT=20/0", "SUB=10/0"},
+         {"..=10/0", ".=10/0", "NEW.TXT=20/0"}              },
+    };
+    for (const Case& c : cases) {
+        Settle();
+        EXPECT_EQ(Listing(), Listing()) << c.what << ": kept as it was";
+        EXPECT_EQ(Listing("SUB\\*.*"), Listing("SUB\\*.*")) << c.what << ": kept as it was";
+        c.step(*this);
+        EXPECT_EQ(Listing(), c.root) << c.what;
+        EXPECT_EQ(Listing("SUB\\*.*"), c.sub) << c.what;
     }
 }
 

@@ -203,12 +203,22 @@ TEST_F(ShellRc, TheFileIsPrivateAndGoesAway)
     std::string tmp     = (dir / "tmp").string();
     std::string dollar  = (dir / "$(x)").string();
     fs::create_directories(dollar);
+    // Another user could swap the file there before the shell reads it.
+    std::string shared = (dir / "shared").string();
+    fs::create_directories(shared);
+    ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+    std::string sticky = (dir / "sticky").string();
+    fs::create_directories(sticky);
+    ASSERT_EQ(chmod(sticky.c_str(), 01777), 0);
     const Case cases[] = {
-        {                  "XDG_RUNTIME_DIR first",  runtime.c_str(),      tmp.c_str(), dir / "runtime"},
-        {                            "then TMPDIR",          nullptr,      tmp.c_str(),     dir / "tmp"},
-        {       "a relative folder is passed over",        "runtime",      tmp.c_str(),     dir / "tmp"},
-        {"one a shell would expand is passed over",   dollar.c_str(),      tmp.c_str(),     dir / "tmp"},
-        {             "a folder that is not there", "/nonexistent/x", "/nonexistent/y",          "/tmp"},
+        {                             "XDG_RUNTIME_DIR first",  runtime.c_str(),      tmp.c_str(),dir / "runtime"                                                                                                  },
+        {                                       "then TMPDIR",          nullptr,      tmp.c_str(),     dir / "tmp"},
+        {                  "a relative folder is passed over",        "runtime",      tmp.c_str(),     dir / "tmp"},
+        {           "one a shell would expand is passed over",   dollar.c_str(),      tmp.c_str(),     dir / "tmp"},
+        {                        "a folder that is not there", "/nonexistent/x", "/nonexistent/y",          "/tmp"},
+        {          "one anybody may rename in is passed over",   shared.c_str(),      tmp.c_str(),     dir / "tmp"},
+        {"one anybody may write to but only owners rename in",   sticky.c_str(),      tmp.c_str(),
+         dir / "sticky"                                                                                           },
     };
     const char* oldRuntime  = std::getenv("XDG_RUNTIME_DIR");
     const char* oldTmp      = std::getenv("TMPDIR");

@@ -1,0 +1,374 @@
+#include "render_cli/picture_render.h"
+
+#include "ansi/ansi_screen.h"
+#include "dos/byte_file.h"
+#include "dos/runtime.h"
+#include "host/headless/headless_host.h"
+#include "host/render/cp437.h"
+#include "host/render/render.h"
+#include "host/render/render_internal.h"
+#include "pc/dos_host_fs.h"
+#include "pc/machine.h"
+#include "render_cli/indexed_png.h"
+#include "textui/console.h"
+#include "textui/pipe_writer.h"
+#include "viewer/art_viewer.h"
+#include "viewer/picture_loader.h"
+#include "viewer/sauce_flags.h"
+#include "viewer/tall_picture.h"
+#include "viewer/viewer_state.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// DOS sizes are 32-bit: a larger file has no size for DOS, and its SAUCE
+// record (at the end) cannot be reached.
+constexpr uint64_t kDosFileLimit = 0xFFFFFFFFu;
+// Scan lines drawn at a time: a few text rows, still in the cache when packed.
+constexpr int kBandLines  = 32;
+constexpr int kScreenRows = 25;
+
+struct RenderState {
+    std::unique_ptr<host::headless::HeadlessHost> host;
+    std::string folder;  // the folder drive C: is on, empty before the first power-on
+    std::unordered_map<std::string, std::string> dosNames;  // host name -> 8.3 name
+    bool fontsLoaded = false;
+};
+RenderState state;
+
+// The PC as the viewer starts it, drive C: on `folder` (named relatively,
+// so that no character of the folder's name can be taken for the drive
+// map's syntax), and the names DOS gives the folder's entries.
+bool PowerOn(const std::string& folder, std::string& error)
+{
+    if (state.host && state.folder == folder) {
+        return true;
+    }
+    if (state.host) {
+        pc::PcPowerOff();
+    }
+    state.folder.clear();
+    state.host = std::make_unique<host::headless::HeadlessHost>();
+    pc::PowerOnOptions options;
+    options.drives      = "C=.";
+    options.startFolder = folder;
+    std::string warning;
+    if (!pc::PcPowerOn(*state.host, options, error, warning)) {
+        return false;
+    }
+    if (!state.fontsLoaded && !host::render::LoadFonts(error)) {
+        return false;
+    }
+    state.fontsLoaded = true;
+    PipeInit();
+    ConsoleInit();
+    AnsiInit();
+    DosRuntimeInit();
+    ViewerStateInit();
+    std::vector<pc::DosEntry> entries;
+    if (pc::DosListFolder(folder, entries) != 0) {
+        error = "cannot list " + folder;
+        return false;
+    }
+    state.dosNames.clear();
+    for (const pc::DosEntry& e : entries) {
+        state.dosNames.emplace(e.hostName, e.dosName);
+    }
+    state.folder = folder;
+    return true;
+}
+
+// What the host says about the input before DOS reads it: DOS reads a file
+// it cannot open as empty, so the reason is found here.
+bool CheckInput(const RenderJob& job, std::string& error)
+{
+    std::string path = job.folder + "/" + job.entry;
+    int fd           = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0;
+    close(fd);
+    if (!ok) {
+        error = std::strerror(errno);
+    } else if (S_ISDIR(st.st_mode)) {
+        error = "is a folder (-r draws the pictures in it)";
+    } else if (!S_ISREG(st.st_mode)) {
+        error = "not a regular file";
+    } else if (job.member.empty() && st.st_size == 0) {
+        error = "empty file: nothing to draw";
+    } else if (static_cast<uint64_t>(st.st_size) > kDosFileLimit) {
+        error = "larger than 4 GiB, more than DOS can read";
+    } else {
+        return true;
+    }
+    return false;
+}
+
+// The job's DOS path on drive C:, the member's parts after its pack's name.
+bool DosPathOf(const RenderJob& job, std::string& dos)
+{
+    auto found = state.dosNames.find(job.entry);
+    if (found == state.dosNames.end()) {
+        return false;
+    }
+    dos = found->second;
+    if (!job.member.empty()) {
+        dos += '\\';
+        for (char c : job.member) {
+            dos += c == '/' ? '\\' : c;
+        }
+    }
+    return true;
+}
+
+// The rows of the picture in the memory they were loaded into: text memory
+// from its first cell, or the tall buffer shown through the text memory ring.
+class RowSource {
+  public:
+    RowSource(const host::Display& display, bool tall, int firstRow)
+        : display(display), tall(tall), firstRow(firstRow)
+    {
+        this->display.frames        = 0;  // blinking characters in their visible phase
+        this->display.cursorEnabled = false;
+        this->display.presetRowScan = 0;
+        height                      = display.charHeight <= 8 ? 8 : 16;
+        width                       = host::render::RasterWidth(display);
+        band.resize(static_cast<size_t>(width) * kBandLines);
+    }
+    int Width() const
+    {
+        return width;
+    }
+    int Height() const
+    {
+        return height;
+    }
+    // Picture line `line` (from 0 at firstRow's top) as 16 colour indices.
+    const uint32_t* Line(int line)
+    {
+        if (line < bandFirst || line >= bandFirst + kBandLines) {
+            bandFirst = line - line % height;
+            int row   = firstRow + bandFirst / height;  // from 1
+            int rows  = kBandLines / height;
+            if (tall) {
+                TallShowRows(row, row + rows - 1);
+                display.startAddress = TallRingCell(static_cast<uint32_t>(row));
+            } else {
+                display.startAddress = static_cast<uint16_t>((row - 1) * kAnsiColumns);
+            }
+            static constexpr uint32_t kIndices[16] = {0, 1, 2,  3,  4,  5,  6,  7,
+                                                      8, 9, 10, 11, 12, 13, 14, 15};
+            host::render::DrawLines(display, kIndices, 0, kBandLines, band.data(), width);
+        }
+        return band.data() + static_cast<size_t>(line - bandFirst) * width;
+    }
+
+  private:
+    host::Display display;
+    bool tall     = false;
+    int firstRow  = 1;
+    int height    = 16;
+    int width     = 720;
+    int bandFirst = -kBandLines;
+    std::vector<uint32_t> band;
+};
+
+std::string Trimmed(const uint8_t* field, size_t size)
+{
+    size_t n = 0;
+    while (n < size && field[n] != 0) {
+        ++n;
+    }
+    while (n > 0 && field[n - 1] == ' ') {
+        --n;
+    }
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+        host::AppendCp437AsUtf8(out, field[i]);
+    }
+    return out;
+}
+
+}  // namespace
+
+int ImageHeight(int lines, int width, int scale, bool aspect)
+{
+    if (!aspect) {
+        return lines * scale;
+    }
+    // 400 lines fill a 4:3 screen as tall as 3/4 of the width.
+    int64_t stretched = int64_t{lines} * scale * width * 3;
+    return static_cast<int>((stretched + 800) / 1600);
+}
+
+int SourceLine(int y, int lines, int imageHeight)
+{
+    return static_cast<int>(int64_t{y} * lines / imageHeight);
+}
+
+SauceTexts SauceTextsOf(const std::array<uint8_t, 128>& record)
+{
+    SauceTexts texts;
+    if (std::memcmp(record.data(), "SAUCE00", 7) == 0) {
+        texts.title  = Trimmed(record.data() + 7, 35);
+        texts.author = Trimmed(record.data() + 42, 20);
+    }
+    return texts;
+}
+
+RenderResult RenderPicture(const RenderJob& job, const RenderOptions& options)
+{
+    RenderResult result;
+    struct stat existing {};
+    if (options.keepExisting && lstat(job.output.c_str(), &existing) == 0) {
+        result.outcome = RenderOutcome::RenderKept;
+        return result;
+    }
+    if (!CheckInput(job, result.message)) {
+        return result;
+    }
+    std::string dos;
+    if (!PowerOn(job.folder, result.message)) {
+        return result;
+    }
+    if (!DosPathOf(job, dos)) {
+        result.message = "DOS does not see this file";
+        return result;
+    }
+    {
+        ByteFile probe;
+        uint16_t error = ByteOpen(probe, dos);
+        if (error == 0) {
+            ByteClose(probe);
+        }
+        DosLastResult();
+        if (error != 0) {
+            result.message =
+                job.member.empty()
+                    ? "DOS cannot open it (error " + std::to_string(error) + ")"
+                    : "no member " + ShownPath(job.member) + " in a pack DOS opens as a folder";
+            return result;
+        }
+    }
+
+    // The viewer's load step, with what the options ask of the display.
+    SauceDisplay display;
+    ViewMode mode = options.fiftyRows ? kViewMode80x50 : kViewMode80x25;
+    if (options.sauce) {
+        display = SauceDisplayOfFile(dos);
+        if (display.fontMode != 0) {
+            mode = display.fontMode;
+        }
+    }
+    display.iceColours = display.iceColours || options.ice;
+    display.eightDots  = display.eightDots || options.eightDots;
+    bool tall          = (options.all || options.sauce) && TallOpen();
+    ClearVideoMemory();
+    if (tall) {
+        TallClear();
+        AnsiUseBuffer(TallSegment(), kTallRows);
+    }
+    ConsoleMode consoleMode =
+        mode == kViewMode80x50 ? ConsoleMode::Text80x50 : ConsoleMode::Text80x25;
+    LoadedPicture loaded = LoadPictureFile(dos, consoleMode, tall ? kTallRows : kViewerRowLimit);
+    SauceApplyDisplay(display);
+    if (tall) {
+        AnsiUseTextMemory();
+        TallForgetRing();
+    }
+    uint16_t held = tall ? kTallRows : kTextSegmentRows;
+    int rows      = std::max<int>(ScrollHeight(loaded.highestRow, held), 1);
+    if (!loaded.wholeFile && loaded.highestRow < (tall ? kTallRows : kViewerRowLimit)) {
+        result.message =
+            "drawn from its first " + std::to_string(kPictureByteLimit >> 20) + " MiB only";
+    }
+
+    // The rows drawn: all, or one screen of them.
+    int firstRow   = 1;
+    int screenRows = consoleMode == ConsoleMode::Text80x50 ? 2 * kScreenRows : kScreenRows;
+    if (options.screen > 0) {
+        firstRow = (options.screen - 1) * screenRows + 1;
+        if (firstRow > rows) {
+            result.message = "has no screen " + std::to_string(options.screen) + " (" +
+                             std::to_string(rows) + " rows)";
+            if (tall) {
+                TallClose();
+            }
+            return result;
+        }
+        rows = std::min(screenRows, held - firstRow + 1);
+    }
+
+    RowSource source(*state.host->AttachedDisplay(), tall, firstRow);
+    uint32_t palette[16];
+    host::render::TextColours(*state.host->AttachedDisplay(), palette);
+    const int lines = rows * source.Height();
+    const int scale = options.scale;
+    IndexedImage image;
+    image.width   = source.Width() * scale;
+    image.height  = ImageHeight(lines, source.Width(), scale, options.aspect);
+    image.palette = palette;
+    SauceRecord record{};
+    uint32_t size = 0;
+    if (SauceReadRecord(dos, record, size)) {
+        SauceTexts texts = SauceTextsOf(record);
+        if (!texts.title.empty()) {
+            image.texts.push_back({"Title", texts.title});
+        }
+        if (!texts.author.empty()) {
+            image.texts.push_back({"Author", texts.author});
+        }
+    }
+    int packedLine = -1;
+    std::vector<uint8_t> packed(static_cast<size_t>(image.width) / 2);
+    image.row = [&](int y, uint8_t* out) {
+        int line = SourceLine(y, lines, image.height);
+        if (line != packedLine) {
+            const uint32_t* src = source.Line(line);
+            uint8_t* dst        = packed.data();
+            if (scale == 1) {
+                for (int x = 0; x < source.Width(); x += 2) {
+                    *dst++ = static_cast<uint8_t>(src[x] << 4 | src[x + 1]);
+                }
+            } else {
+                // Pixel x of the image shows pixel x / scale of the line.
+                for (int x = 0; x < image.width; x += 2) {
+                    *dst++ = static_cast<uint8_t>(src[x / scale] << 4 | src[(x + 1) / scale]);
+                }
+            }
+            packedLine = line;
+        }
+        std::memcpy(out, packed.data(), packed.size());
+    };
+
+    std::error_code ec;
+    fs::create_directories(fs::path(job.output).parent_path(), ec);
+    std::string error;
+    PlaceResult placed = WriteIndexedPng(job.output, image, options.keepExisting, error);
+    SauceUndoDisplay(display);
+    if (tall) {
+        TallClose();
+    }
+    if (placed == PlaceResult::PlaceFailed) {
+        result.message = error;
+        return result;
+    }
+    result.outcome =
+        placed == PlaceResult::PlaceKept ? RenderOutcome::RenderKept : RenderOutcome::RenderWritten;
+    return result;
+}

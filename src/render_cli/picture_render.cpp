@@ -138,17 +138,21 @@ bool DosPathOf(const RenderJob& job, std::string& dos)
 
 // The rows of the picture in the memory they were loaded into: text memory
 // from its first cell, or the tall buffer shown through the text memory ring.
-class RowSource {
+// Lines are drawn a band at a time as the 16 colour indices and packed two
+// pixels a byte, each pixel `scale` times.
+class PackedLines {
   public:
-    RowSource(const host::Display& display, bool tall, int firstRow)
-        : display(display), tall(tall), firstRow(firstRow)
+    PackedLines(const host::Display& display, bool tall, int firstRow, int scale)
+        : display(display), tall(tall), firstRow(firstRow), scale(scale)
     {
         this->display.frames        = 0;  // blinking characters in their visible phase
         this->display.cursorEnabled = false;
         this->display.presetRowScan = 0;
         height                      = display.charHeight <= 8 ? 8 : 16;
         width                       = host::render::RasterWidth(display);
+        lineBytes                   = static_cast<size_t>(width * scale / 2);
         band.resize(static_cast<size_t>(width) * kBandLines);
+        packed.resize(lineBytes * kBandLines);
     }
     int Width() const
     {
@@ -158,34 +162,61 @@ class RowSource {
     {
         return height;
     }
-    // Picture line `line` (from 0 at firstRow's top) as 16 colour indices.
-    const uint32_t* Line(int line)
+    size_t LineBytes() const
+    {
+        return lineBytes;
+    }
+    // Picture line `line` (from 0 at firstRow's top), packed.
+    const uint8_t* Line(int line)
     {
         if (line < bandFirst || line >= bandFirst + kBandLines) {
-            bandFirst = line - line % height;
-            int row   = firstRow + bandFirst / height;  // from 1
-            int rows  = kBandLines / height;
-            if (tall) {
-                TallShowRows(row, row + rows - 1);
-                display.startAddress = TallRingCell(static_cast<uint32_t>(row));
-            } else {
-                display.startAddress = static_cast<uint16_t>((row - 1) * kAnsiColumns);
-            }
-            static constexpr uint32_t kIndices[16] = {0, 1, 2,  3,  4,  5,  6,  7,
-                                                      8, 9, 10, 11, 12, 13, 14, 15};
-            host::render::DrawLines(display, kIndices, 0, kBandLines, band.data(), width);
+            DrawBand(line - line % height);
         }
-        return band.data() + static_cast<size_t>(line - bandFirst) * width;
+        return packed.data() + static_cast<size_t>(line - bandFirst) * lineBytes;
     }
 
   private:
+    void DrawBand(int first)
+    {
+        bandFirst = first;
+        int row   = firstRow + first / height;  // from 1
+        int rows  = kBandLines / height;
+        if (tall) {
+            TallShowRows(row, row + rows - 1);
+            display.startAddress = TallRingCell(static_cast<uint32_t>(row));
+        } else {
+            display.startAddress = static_cast<uint16_t>((row - 1) * kAnsiColumns);
+        }
+        static constexpr uint32_t kIndices[16] = {0, 1, 2,  3,  4,  5,  6,  7,
+                                                  8, 9, 10, 11, 12, 13, 14, 15};
+        host::render::DrawLines(display, kIndices, 0, kBandLines, band.data(), width);
+        const uint32_t* src = band.data();
+        uint8_t* dst        = packed.data();
+        const size_t pixels = band.size();
+        if (scale == 1) {
+            for (size_t x = 0; x < pixels; x += 2) {
+                *dst++ = static_cast<uint8_t>(src[x] << 4 | src[x + 1]);
+            }
+            return;
+        }
+        // Pixel x of an image line shows pixel x / scale of the picture's line.
+        for (int y = 0; y < kBandLines; ++y, src += width) {
+            for (int x = 0; x < width * scale; x += 2) {
+                *dst++ = static_cast<uint8_t>(src[x / scale] << 4 | src[(x + 1) / scale]);
+            }
+        }
+    }
+
     host::Display display;
-    bool tall     = false;
-    int firstRow  = 1;
-    int height    = 16;
-    int width     = 720;
-    int bandFirst = -kBandLines;
+    bool tall        = false;
+    int firstRow     = 1;
+    int scale        = 1;
+    int height       = 16;
+    int width        = 720;
+    size_t lineBytes = 360;
+    int bandFirst    = -kBandLines;
     std::vector<uint32_t> band;
+    std::vector<uint8_t> packed;
 };
 
 std::string Trimmed(const uint8_t* field, size_t size)
@@ -250,7 +281,13 @@ RenderResult RenderPicture(const RenderJob& job, const RenderOptions& options)
         result.message = "DOS does not see this file";
         return result;
     }
-    {
+    // One read of the record (DOS opens through a listing of the folder,
+    // so each open counts); a file too short for one is opened to see that
+    // DOS can.
+    SauceRecord record{};
+    uint32_t size = 0;
+    if (!SauceReadRecord(dos, record, size)) {
+        record = SauceRecord{};
         ByteFile probe;
         uint16_t error = ByteOpen(probe, dos);
         if (error == 0) {
@@ -270,7 +307,7 @@ RenderResult RenderPicture(const RenderJob& job, const RenderOptions& options)
     SauceDisplay display;
     ViewMode mode = options.fiftyRows ? kViewMode80x50 : kViewMode80x25;
     if (options.sauce) {
-        display = SauceDisplayOfFile(dos);
+        display = SauceDisplayOf(record, size);
         if (display.fontMode != 0) {
             mode = display.fontMode;
         }
@@ -314,46 +351,23 @@ RenderResult RenderPicture(const RenderJob& job, const RenderOptions& options)
         rows = std::min(screenRows, held - firstRow + 1);
     }
 
-    RowSource source(*state.host->AttachedDisplay(), tall, firstRow);
+    PackedLines source(*state.host->AttachedDisplay(), tall, firstRow, options.scale);
     uint32_t palette[16];
     host::render::TextColours(*state.host->AttachedDisplay(), palette);
     const int lines = rows * source.Height();
-    const int scale = options.scale;
     IndexedImage image;
-    image.width   = source.Width() * scale;
-    image.height  = ImageHeight(lines, source.Width(), scale, options.aspect);
-    image.palette = palette;
-    SauceRecord record{};
-    uint32_t size = 0;
-    if (SauceReadRecord(dos, record, size)) {
-        SauceTexts texts = SauceTextsOf(record);
-        if (!texts.title.empty()) {
-            image.texts.push_back({"Title", texts.title});
-        }
-        if (!texts.author.empty()) {
-            image.texts.push_back({"Author", texts.author});
-        }
+    image.width      = source.Width() * options.scale;
+    image.height     = ImageHeight(lines, source.Width(), options.scale, options.aspect);
+    image.palette    = palette;
+    SauceTexts texts = SauceTextsOf(record);
+    if (!texts.title.empty()) {
+        image.texts.push_back({"Title", texts.title});
     }
-    int packedLine = -1;
-    std::vector<uint8_t> packed(static_cast<size_t>(image.width) / 2);
+    if (!texts.author.empty()) {
+        image.texts.push_back({"Author", texts.author});
+    }
     image.row = [&](int y, uint8_t* out) {
-        int line = SourceLine(y, lines, image.height);
-        if (line != packedLine) {
-            const uint32_t* src = source.Line(line);
-            uint8_t* dst        = packed.data();
-            if (scale == 1) {
-                for (int x = 0; x < source.Width(); x += 2) {
-                    *dst++ = static_cast<uint8_t>(src[x] << 4 | src[x + 1]);
-                }
-            } else {
-                // Pixel x of the image shows pixel x / scale of the line.
-                for (int x = 0; x < image.width; x += 2) {
-                    *dst++ = static_cast<uint8_t>(src[x / scale] << 4 | src[(x + 1) / scale]);
-                }
-            }
-            packedLine = line;
-        }
-        std::memcpy(out, packed.data(), packed.size());
+        std::memcpy(out, source.Line(SourceLine(y, lines, image.height)), source.LineBytes());
     };
 
     std::error_code ec;

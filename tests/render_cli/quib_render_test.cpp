@@ -269,6 +269,7 @@ TEST_F(QuibRenderTest, SizesFollowTheOptions)
         int width;
         int height;
     };
+    // clang-format off (the formatter's array alignment fails on these rows)
     const Case cases[] = {
         {"default", {}, kCells, 720, 48},
         {"8 dots", {"--8"}, kCells, 640, 48},
@@ -284,6 +285,7 @@ TEST_F(QuibRenderTest, SizesFollowTheOptions)
         {"screen 2 of 60 rows in 80x50", {"--screen", "2", "--mode", "50"}, Rows(60, 51), 720,
          400},
     };
+    // clang-format on
     for (const Case& c : cases) {
         Image im = Draw(c.picture, c.options);
         ASSERT_TRUE(im.ok) << c.name;
@@ -537,6 +539,7 @@ TEST_F(QuibRenderTest, OneWorkerOrEightGiveTheSameImages)
 TEST_F(QuibRenderTest, BadUsageIsStatusTwo)
 {
     Write("a.ans", kCells);
+    // clang-format off (the formatter's array alignment fails on these rows)
     const std::vector<std::string> cases[] = {
         {},
         {"--scale", "5", "a.ans"},
@@ -545,6 +548,7 @@ TEST_F(QuibRenderTest, BadUsageIsStatusTwo)
         {"-o", "x.png", "-d", "out", "a.ans"},
         {"--mode", "43", "a.ans"},
     };
+    // clang-format on
     for (const auto& args : cases) {
         Outcome run = Render(args);
         EXPECT_EQ(run.status, 2) << run.err;

@@ -3,14 +3,13 @@
 
 #include "program_run.h"
 
-#include <gtest/gtest.h>
-#include <png.h>
-
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
+#include <png.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -31,10 +30,10 @@ constexpr uint32_t kBrightBlue = 0x5555FF;
 constexpr uint32_t kBrightRed  = 0xFF5555;
 
 struct Image {
-    bool ok    = false;
-    int width  = 0;
-    int height = 0;
-    int bitDepth  = 0;
+    bool ok        = false;
+    int width      = 0;
+    int height     = 0;
+    int bitDepth   = 0;
     int colourType = -1;
     std::vector<uint32_t> rgb;  // 0xRRGGBB
     std::map<std::string, std::string> texts;
@@ -80,9 +79,8 @@ Image ReadImage(const fs::path& path)
     png_textp text = nullptr;
     int count      = png_get_text(png, info, &text, nullptr);
     for (int i = 0; i < count; i++) {
-        image.texts[text[i].key] = std::string(text[i].text, text[i].itxt_length > 0
-                                                                  ? text[i].itxt_length
-                                                                  : text[i].text_length);
+        image.texts[text[i].key] = std::string(
+            text[i].text, text[i].itxt_length > 0 ? text[i].itxt_length : text[i].text_length);
     }
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
@@ -118,8 +116,8 @@ std::string WithSauce(const std::string& picture, uint8_t flags, const std::stri
     for (int i = 0; i < 4; i++) {
         record[90 + i] = static_cast<char>(size >> (8 * i));
     }
-    record[94] = 1;  // character
-    record[95] = 1;  // ANSI
+    record[94]  = 1;  // character
+    record[95]  = 1;  // ANSI
     record[105] = static_cast<char>(flags);
     record.replace(106, font.size(), font);
     return picture + '\x1A' + record;
@@ -203,7 +201,7 @@ class QuibRenderTest : public ::testing::Test {
     // Renders `picture` with `options` and reads the image back.
     Image Draw(const std::string& picture, std::vector<std::string> options) const
     {
-        fs::path in = Write("pic.ans", picture);
+        fs::path in  = Write("pic.ans", picture);
         fs::path out = root / "pic.png";
         options.insert(options.end(), {"-q", "-o", out.string(), in.string()});
         Outcome run = Render(options);
@@ -269,7 +267,8 @@ TEST_F(QuibRenderTest, SizesFollowTheOptions)
         int width;
         int height;
     };
-    // clang-format off (the formatter's array alignment fails on these rows)
+    // The formatter's array alignment fails on these rows.
+    // clang-format off
     const Case cases[] = {
         {"default", {}, kCells, 720, 48},
         {"8 dots", {"--8"}, kCells, 640, 48},
@@ -388,7 +387,7 @@ TEST_F(QuibRenderTest, OutputsGoBesideIntoAFolderOrMirrored)
     EXPECT_FALSE(fs::exists(root / "out/sub/picture.png.png"));
     // A folder without -r is one failure; the file beside it is drawn.
     Outcome folder = Render({"-q", "-d", (root / "flat").string(), (root / "art").string(),
-                         (root / "art/a.ans").string()});
+                             (root / "art/a.ans").string()});
     EXPECT_EQ(folder.status, 1);
     ASSERT_EQ(folder.Lines().size(), 1u) << folder.err;
     EXPECT_NE(folder.err.find("is a folder"), std::string::npos);
@@ -400,7 +399,7 @@ TEST_F(QuibRenderTest, TwoFilesOfOneNameIntoOneFolderAreOneFailure)
     Write("x/same.ans", kCells);
     Write("y/same.ans", Rows(30, 1));
     Outcome run = Render({"-q", "-d", (root / "out").string(), (root / "x/same.ans").string(),
-                      (root / "y/same.ans").string()});
+                          (root / "y/same.ans").string()});
     EXPECT_EQ(run.status, 1);
     ASSERT_EQ(run.Lines().size(), 1u) << run.err;
     EXPECT_NE(run.err.find("y/same.ans"), std::string::npos) << run.err;
@@ -435,8 +434,8 @@ TEST_F(QuibRenderTest, BadInputIsOneLineEachAndTheRestIsDrawn)
         ASSERT_EQ(ftruncate(fd, off_t{5} << 30), 0);  // sparse: 5 GiB of nothing
         close(fd);
     }
-    std::vector<std::string> bad = {empty.string(), (root / "in/folder.ans").string(),
-                                    huge.string(), (root / "in/missing.ans").string()};
+    std::vector<std::string> bad  = {empty.string(), (root / "in/folder.ans").string(),
+                                     huge.string(), (root / "in/missing.ans").string()};
     std::vector<std::string> args = {"-q", "-d", (root / "out").string(), good1.string()};
     args.insert(args.end(), bad.begin(), bad.end());
     args.push_back(good2.string());
@@ -490,8 +489,7 @@ TEST_F(QuibRenderTest, UnreadableFileAndUnwritableFolderAreOneLineEach)
     EXPECT_EQ(run.status, 1);
     std::vector<std::string> lines = run.Lines();
     ASSERT_EQ(lines.size(), 2u) << run.err;
-    EXPECT_NE(lines[0].find(secret.string() + ": Permission denied"), std::string::npos)
-        << run.err;
+    EXPECT_NE(lines[0].find(secret.string() + ": Permission denied"), std::string::npos) << run.err;
     EXPECT_NE(lines[1].find("cannot write " + (root / "ro/pic.ans.png").string()),
               std::string::npos)
         << run.err;
@@ -503,19 +501,19 @@ TEST_F(QuibRenderTest, UnreadableFileAndUnwritableFolderAreOneLineEach)
 TEST_F(QuibRenderTest, OneWorkerOrEightGiveTheSameImages)
 {
     for (int i = 0; i < 24; i++) {
-        std::string picture = "\x1b[" + std::to_string(30 + i % 8) + ";4" +
-                              std::to_string(i % 8) + "m" + std::string(i * 7 % 80, '\xB1') +
-                              "\x1b[0m\r\n" + Rows(i * 11 % 70, i % 5);
+        std::string picture = "\x1b[" + std::to_string(30 + i % 8) + ";4" + std::to_string(i % 8) +
+                              "m" + std::string(i * 7 % 80, '\xB1') + "\x1b[0m\r\n" +
+                              Rows(i * 11 % 70, i % 5);
         Write("folder/" + std::string(i % 3 == 0 ? "sub/" : "") + "p" + std::to_string(i) +
                   (i % 2 == 0 ? ".ans" : ".ICE"),
               picture);
     }
-    Outcome one = Render({"-q", "-j", "1", "-r", "-d", (root / "one").string(),
-                        (root / "folder").string()});
-    Outcome eight = Render({"-q", "-j", "8", "-r", "-d", (root / "eight").string(),
-                        (root / "folder").string(), "--ice", "--scale", "2"});
-    Outcome eightPlain = Render({"-q", "-j8", "-r", "-d", (root / "eight-plain").string(),
-                             (root / "folder").string()});
+    Outcome one =
+        Render({"-q", "-j", "1", "-r", "-d", (root / "one").string(), (root / "folder").string()});
+    Outcome eight      = Render({"-q", "-j", "8", "-r", "-d", (root / "eight").string(),
+                                 (root / "folder").string(), "--ice", "--scale", "2"});
+    Outcome eightPlain = Render(
+        {"-q", "-j8", "-r", "-d", (root / "eight-plain").string(), (root / "folder").string()});
     ASSERT_EQ(one.status, 0) << one.err;
     ASSERT_EQ(eight.status, 0) << eight.err;
     ASSERT_EQ(eightPlain.status, 0) << eightPlain.err;
@@ -525,8 +523,8 @@ TEST_F(QuibRenderTest, OneWorkerOrEightGiveTheSameImages)
             continue;
         }
         fs::path relative = e.path().lexically_relative(root / "one");
-        std::ifstream a(e.path(), std::ios::binary), b(root / "eight-plain" / relative,
-                                                       std::ios::binary);
+        std::ifstream a(e.path(), std::ios::binary),
+            b(root / "eight-plain" / relative, std::ios::binary);
         std::string bytesA((std::istreambuf_iterator<char>(a)), {});
         std::string bytesB((std::istreambuf_iterator<char>(b)), {});
         EXPECT_EQ(bytesA, bytesB) << relative;
@@ -539,7 +537,8 @@ TEST_F(QuibRenderTest, OneWorkerOrEightGiveTheSameImages)
 TEST_F(QuibRenderTest, BadUsageIsStatusTwo)
 {
     Write("a.ans", kCells);
-    // clang-format off (the formatter's array alignment fails on these rows)
+    // The formatter's array alignment fails on these rows.
+    // clang-format off
     const std::vector<std::string> cases[] = {
         {},
         {"--scale", "5", "a.ans"},

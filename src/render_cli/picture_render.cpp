@@ -295,10 +295,11 @@ RenderResult RenderPicture(const RenderJob& job, const RenderOptions& options)
         }
         DosLastResult();
         if (error != 0) {
+            // A member is read once DOS opens its pack as a folder.
             result.message =
-                job.member.empty()
-                    ? "DOS cannot open it (error " + std::to_string(error) + ")"
-                    : "no member " + ShownPath(job.member) + " in a pack DOS opens as a folder";
+                (job.member.empty() ? std::string("DOS cannot open it")
+                                    : "DOS cannot open the member " + ShownPath(job.member)) +
+                " (error " + std::to_string(error) + ")";
             return result;
         }
     }

@@ -1,13 +1,13 @@
 #include "render_cli/picture_render.h"
 
 #include "ansi/ansi_screen.h"
-#include "dos/byte_file.h"
 #include "dos/runtime.h"
 #include "host/headless/headless_host.h"
 #include "host/render/cp437.h"
 #include "host/render/render.h"
 #include "host/render/render_internal.h"
 #include "pc/dos_host_fs.h"
+#include "pc/dos_names.h"
 #include "pc/machine.h"
 #include "render_cli/indexed_png.h"
 #include "textui/console.h"
@@ -44,6 +44,7 @@ struct RenderState {
     std::unique_ptr<host::headless::HeadlessHost> host;
     std::string folder;  // the folder drive C: is on, empty before the first power-on
     std::unordered_map<std::string, std::string> dosNames;  // host name -> 8.3 name
+    bool listed      = false;                               // dosNames holds the folder
     bool fontsLoaded = false;
 };
 RenderState state;
@@ -77,22 +78,16 @@ bool PowerOn(const std::string& folder, std::string& error)
     AnsiInit();
     DosRuntimeInit();
     ViewerStateInit();
-    std::vector<pc::DosEntry> entries;
-    if (pc::DosListFolder(folder, entries) != 0) {
-        error = "cannot list " + folder;
-        return false;
-    }
     state.dosNames.clear();
-    for (const pc::DosEntry& e : entries) {
-        state.dosNames.emplace(e.hostName, e.dosName);
-    }
+    state.listed = false;
     state.folder = folder;
     return true;
 }
 
 // What the host says about the input before DOS reads it: DOS reads a file
-// it cannot open as empty, so the reason is found here.
-bool CheckInput(const RenderJob& job, std::string& error)
+// it cannot open as empty, so the reason is found here. The SAUCE record of
+// a plain file is read on the way (its bytes are the same through DOS).
+bool CheckInput(const RenderJob& job, SauceRecord& record, uint32_t& size, std::string& error)
 {
     std::string path = job.folder + "/" + job.entry;
     int fd           = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -102,7 +97,6 @@ bool CheckInput(const RenderJob& job, std::string& error)
     }
     struct stat st {};
     bool ok = fstat(fd, &st) == 0;
-    close(fd);
     if (!ok) {
         error = std::strerror(errno);
     } else if (S_ISDIR(st.st_mode)) {
@@ -114,19 +108,41 @@ bool CheckInput(const RenderJob& job, std::string& error)
     } else if (static_cast<uint64_t>(st.st_size) > kDosFileLimit) {
         error = "larger than 4 GiB, more than DOS can read";
     } else {
+        size = static_cast<uint32_t>(st.st_size);
+        if (job.member.empty() && st.st_size > kSauceRecordBytes &&
+            pread(fd, record.data(), record.size(), st.st_size - kSauceRecordBytes) !=
+                kSauceRecordBytes) {
+            record = SauceRecord{};
+        }
+        close(fd);
         return true;
     }
+    close(fd);
     return false;
 }
 
 // The job's DOS path on drive C:, the member's parts after its pack's name.
 bool DosPathOf(const RenderJob& job, std::string& dos)
 {
-    auto found = state.dosNames.find(job.entry);
-    if (found == state.dosNames.end()) {
-        return false;
+    if (IsOwnDosName(job.entry)) {
+        dos = job.entry;
+    } else {
+        if (!state.listed) {
+            std::vector<pc::DosEntry> entries;
+            if (pc::DosListFolder(state.folder, entries) != 0) {
+                return false;
+            }
+            for (const pc::DosEntry& e : entries) {
+                state.dosNames.emplace(e.hostName, e.dosName);
+            }
+            state.listed = true;
+        }
+        auto found = state.dosNames.find(job.entry);
+        if (found == state.dosNames.end()) {
+            return false;
+        }
+        dos = found->second;
     }
-    dos = found->second;
     if (!job.member.empty()) {
         dos += '\\';
         for (char c : job.member) {
@@ -237,6 +253,14 @@ std::string Trimmed(const uint8_t* field, size_t size)
 
 }  // namespace
 
+bool IsOwnDosName(std::string_view hostName)
+{
+    // An upper-case 8.3 name sorts before every other spelling of it, and
+    // aliases all hold a '~': nothing can have taken the name before it.
+    return pc::DosIsValidShortName(hostName) && pc::DosUpper(hostName) == hostName &&
+           hostName.find('~') == std::string_view::npos;
+}
+
 int ImageHeight(int lines, int width, int scale, bool aspect)
 {
     if (!aspect) {
@@ -270,7 +294,9 @@ RenderResult RenderPicture(const RenderJob& job, const RenderOptions& options)
         result.outcome = RenderOutcome::RenderKept;
         return result;
     }
-    if (!CheckInput(job, result.message)) {
+    SauceRecord record{};
+    uint32_t size = 0;
+    if (!CheckInput(job, record, size, result.message)) {
         return result;
     }
     std::string dos;
@@ -281,26 +307,13 @@ RenderResult RenderPicture(const RenderJob& job, const RenderOptions& options)
         result.message = "DOS does not see this file";
         return result;
     }
-    // One read of the record (DOS opens through a listing of the folder,
-    // so each open counts); a file too short for one is opened to see that
-    // DOS can.
-    SauceRecord record{};
-    uint32_t size = 0;
-    if (!SauceReadRecord(dos, record, size)) {
+    // The SAUCE-aware viewer reads the record through DOS, and a member
+    // has no bytes on the host; each DOS open lists the folder, so a plain
+    // picture's record is the one read on the host.
+    if (options.sauce || !job.member.empty()) {
         record = SauceRecord{};
-        ByteFile probe;
-        uint16_t error = ByteOpen(probe, dos);
-        if (error == 0) {
-            ByteClose(probe);
-        }
-        DosLastResult();
-        if (error != 0) {
-            // A member is read once DOS opens its pack as a folder.
-            result.message =
-                (job.member.empty() ? std::string("DOS cannot open it")
-                                    : "DOS cannot open the member " + ShownPath(job.member)) +
-                " (error " + std::to_string(error) + ")";
-            return result;
+        if (!SauceReadRecord(dos, record, size)) {
+            record = SauceRecord{};
         }
     }
 
@@ -323,7 +336,21 @@ RenderResult RenderPicture(const RenderJob& job, const RenderOptions& options)
     }
     ConsoleMode consoleMode =
         mode == kViewMode80x50 ? ConsoleMode::Text80x50 : ConsoleMode::Text80x25;
+    DosLastResult();
     LoadedPicture loaded = LoadPictureFile(dos, consoleMode, tall ? kTallRows : kViewerRowLimit);
+    // The loader reads a file it cannot open as empty; the run time keeps
+    // the first error.
+    if (uint16_t error = DosLastResult(); error != 0) {
+        result.message =
+            (job.member.empty() ? std::string("DOS cannot read it")
+                                : "DOS cannot read the member " + ShownPath(job.member)) +
+            " (error " + std::to_string(error) + ")";
+        if (tall) {
+            AnsiUseTextMemory();
+            TallClose();
+        }
+        return result;
+    }
     SauceApplyDisplay(display);
     if (tall) {
         AnsiUseTextMemory();

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // One picture drawn into one image: loaded by the viewer's loader on a PC
 // of this process (powered on again whenever the picture's folder changes,
@@ -20,6 +21,12 @@ struct RenderResult {
 };
 
 RenderResult RenderPicture(const RenderJob& job, const RenderOptions& options);
+
+// True when a host name is its own DOS name whatever else its folder holds
+// (an upper-case 8.3 name without '~'), so that no listing of the folder is
+// needed to find it: DOS gives a valid 8.3 name to the first entry that
+// spells it, in byte order, and aliases of the form NAME~N.EXT to the rest.
+bool IsOwnDosName(std::string_view hostName);
 
 // The image's height in pixel lines for `lines` lines of the picture,
 // `width` pixels wide: each line `scale` times, and with the 4:3 aspect

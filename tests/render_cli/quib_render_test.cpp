@@ -394,6 +394,30 @@ TEST_F(QuibRenderTest, OutputsGoBesideIntoAFolderOrMirrored)
     EXPECT_TRUE(ReadImage(root / "flat/a.ans.png").ok);
 }
 
+TEST_F(QuibRenderTest, EachFileIsDrawnFromItselfWhateverDosCallsIt)
+{
+    // Spellings of one DOS name, and a long name that DOS knows by an alias.
+    fs::path lower  = Write("art/b.ans", Rows(2, 1));
+    fs::path upper  = Write("art/B.ANS", Rows(3, 3));
+    fs::path mixed  = Write("art/B.ans", Rows(4, 2));
+    fs::path longer = Write("art/a long name; with=signs.ans", Rows(5, 5));
+    Outcome run     = Render({"-q", "-d", (root / "out").string(), lower.string(), upper.string(),
+                              mixed.string(), longer.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    Image a = ReadImage(root / "out/b.ans.png");
+    Image b = ReadImage(root / "out/B.ANS.png");
+    Image c = ReadImage(root / "out/B.ans.png");
+    Image d = ReadImage(root / "out/a long name; with=signs.ans.png");
+    EXPECT_EQ(a.height, 2 * 16);
+    EXPECT_EQ(a.At(4, 8), kBrightRed);
+    EXPECT_EQ(b.height, 3 * 16);
+    EXPECT_EQ(b.At(4, 2 * 16 + 8), kBrightRed);
+    EXPECT_EQ(c.height, 4 * 16);
+    EXPECT_EQ(c.At(4, 16 + 8), kBrightRed);
+    EXPECT_EQ(d.height, 5 * 16);
+    EXPECT_EQ(d.At(4, 4 * 16 + 8), kBrightRed);
+}
+
 TEST_F(QuibRenderTest, TwoFilesOfOneNameIntoOneFolderAreOneFailure)
 {
     Write("x/same.ans", kCells);

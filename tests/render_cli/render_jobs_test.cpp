@@ -1,5 +1,8 @@
+#include "render_cli/picture_render.h"
 #include "render_cli/render_jobs.h"
 
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -115,6 +118,67 @@ TEST_F(RenderJobsTest, WhatCannotBeAJobIsALine)
     EXPECT_NE(failures[0].find("is a folder"), std::string::npos) << failures[0];
     EXPECT_NE(failures[1].find("No such file"), std::string::npos) << failures[1];
     EXPECT_NE(failures[2].find(b + ": another FILE's image"), std::string::npos) << failures[2];
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PictureRenderTest, OwnDosNamesNeedNoListing)
+{
+    for (const char* own : {"A.ANS", "AALOGO.ANS", "12DAYS01.ANS", "README", "X_Y-Z.D$Z"}) {
+        EXPECT_TRUE(IsOwnDosName(own)) << own;
+    }
+    // Lower case sorts after the upper-case spelling; a '~' could be
+    // another entry's alias; longer names, blanks and a second dot get aliases.
+    for (const char* listed : {"a.ans", "Aalogo.ANS", "AALOG~1.ANS", "LONGERNAME.ANS", "A B.ANS",
+                               "A.B.C", "A.ANSI", ""}) {
+        EXPECT_FALSE(IsOwnDosName(listed)) << listed;
+    }
+}
+
+TEST(PictureRenderTest, HeightsKeepWholeLines)
+{
+    struct Case {
+        int lines, width, scale;
+        bool aspect;
+        int height;
+    };
+    const Case cases[] = {
+        {  400, 720, 1, false,    400},
+        {  400, 720, 2, false,    800},
+        {  400, 720, 1,  true,    540},
+        {  400, 640, 1,  true,    480},
+        {  400, 720, 3,  true,   1620},
+        {   48, 720, 1,  true,     65},
+        {    8, 640, 4,  true,     39},
+        {48000, 720, 4,  true, 259200},
+    };
+    for (const Case& c : cases) {
+        int h = ImageHeight(c.lines, c.width, c.scale, c.aspect);
+        EXPECT_EQ(h, c.height) << c.lines << " lines, " << c.width << " wide, scale " << c.scale;
+        // Every line of the picture shows, in order, none skipped.
+        int last = -1;
+        for (int y = 0; y < h; y++) {
+            int line = SourceLine(y, c.lines, h);
+            ASSERT_TRUE(line == last || line == last + 1) << y;
+            last = line;
+        }
+        EXPECT_EQ(last, c.lines - 1);
+    }
+}
+
+TEST(PictureRenderTest, SauceTextsAreUtf8WithoutPadding)
+{
+    std::array<uint8_t, 128> record{};
+    std::memcpy(record.data(), "SAUCE00", 7);
+    std::memcpy(record.data() + 7, "Caf\x82 \xB0   ", 9);
+    std::memcpy(record.data() + 42, "Me", 2);
+    SauceTexts texts = SauceTextsOf(record);
+    EXPECT_EQ(texts.title, "Caf\xC3\xA9 \xE2\x96\x91");
+    EXPECT_EQ(texts.author, "Me");
+    record[5] = '1';  // not a record this format knows
+    EXPECT_TRUE(SauceTextsOf(record).title.empty());
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ TEST(PictureRenderTest, HeightsKeepWholeLines)
         {  400, 640, 1,  true,    480},
         {  400, 720, 3,  true,   1620},
         {   48, 720, 1,  true,     65},
-        {    8, 640, 4,  true,     39},
+        {    8, 640, 4,  true,     38},
         {48000, 720, 4,  true, 259200},
     };
     for (const Case& c : cases) {

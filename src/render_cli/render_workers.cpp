@@ -2,6 +2,7 @@
 
 #include "render_cli/picture_render.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -101,14 +103,34 @@ std::string Report(size_t index, RenderOutcome outcome, const std::string& messa
     return text + "\n";
 }
 
-[[noreturn]] void RunWorker(const std::vector<RenderJob>& jobs, const RenderOptions& options,
-                            std::atomic<uint32_t>* next, int reportFd)
+// The jobs largest file first, so that no worker is left with a long one
+// while the others have finished.
+std::vector<uint32_t> LargestFirst(const std::vector<RenderJob>& jobs)
+{
+    std::vector<std::pair<off_t, uint32_t>> sized;
+    for (uint32_t i = 0; i < jobs.size(); i++) {
+        struct stat st {};
+        std::string path = jobs[i].folder + "/" + jobs[i].entry;
+        sized.emplace_back(stat(path.c_str(), &st) == 0 ? st.st_size : 0, i);
+    }
+    std::stable_sort(sized.begin(), sized.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<uint32_t> order;
+    for (const auto& s : sized) {
+        order.push_back(s.second);
+    }
+    return order;
+}
+
+[[noreturn]] void RunWorker(const std::vector<RenderJob>& jobs, const std::vector<uint32_t>& order,
+                            const RenderOptions& options, std::atomic<uint32_t>* next, int reportFd)
 {
     for (;;) {
-        uint32_t i = next->fetch_add(1);
-        if (i >= jobs.size()) {
+        uint32_t taken = next->fetch_add(1);
+        if (taken >= order.size()) {
             break;
         }
+        uint32_t i     = order[taken];
         RenderResult r = RenderPicture(jobs[i], options);
         WriteAll(reportFd, Report(i, r.outcome, r.message));
     }
@@ -127,13 +149,14 @@ RunCounts RunForked(const std::vector<RenderJob>& jobs, const RenderOptions& opt
         counts.failed = static_cast<int>(jobs.size());
         return counts;
     }
-    auto* next = new (shared) std::atomic<uint32_t>(0);
+    auto* next                  = new (shared) std::atomic<uint32_t>(0);
+    std::vector<uint32_t> order = LargestFirst(jobs);
     std::vector<pid_t> children;
     for (int w = 0; w < workers; w++) {
         pid_t pid = fork();
         if (pid == 0) {
             close(pipeFds[0]);
-            RunWorker(jobs, options, next, pipeFds[1]);
+            RunWorker(jobs, order, options, next, pipeFds[1]);
         }
         if (pid < 0) {
             ReportLine(std::string("quib-render: cannot start a worker: ") + std::strerror(errno));

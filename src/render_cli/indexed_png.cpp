@@ -2,9 +2,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <png.h>
@@ -179,18 +181,31 @@ PlaceResult WriteIndexedPng(const std::string& path, const IndexedImage& image, 
     if (exists && keepExisting) {
         return PlaceResult::PlaceKept;
     }
+    // A link is written through: a device it names (/dev/stdout) in place,
+    // a file beside itself, so the link stays a link.
+    std::string written = path;
+    if (exists && S_ISLNK(st.st_mode)) {
+        if (stat(path.c_str(), &st) != 0) {
+            error = "cannot write " + path + ": a link to nothing";
+            return PlaceResult::PlaceFailed;
+        }
+        char resolved[PATH_MAX];
+        if (S_ISREG(st.st_mode) && realpath(path.c_str(), resolved) != nullptr) {
+            written = resolved;
+        }
+    }
     if (exists && S_ISDIR(st.st_mode)) {
         error = "cannot write " + path + ": is a folder";
         return PlaceResult::PlaceFailed;
     }
-    bool direct        = exists && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode);
-    std::string target = direct ? path : PartialName(path);
-    if (!direct && target.size() < sizeof partialPath) {
-        std::memcpy(partialPath, target.c_str(), target.size() + 1);
+    bool direct         = exists && !S_ISREG(st.st_mode);
+    std::string partial = direct ? written : PartialName(written);
+    if (!direct && partial.size() < sizeof partialPath) {
+        std::memcpy(partialPath, partial.c_str(), partial.size() + 1);
         partialSet.store(true);
     }
-    int fd = direct ? open(path.c_str(), O_WRONLY | O_CLOEXEC)
-                    : open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    int fd = direct ? open(written.c_str(), O_WRONLY | O_CLOEXEC)
+                    : open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         partialSet.store(false);
         error = "cannot write " + path + ": " + std::strerror(errno);
@@ -201,7 +216,7 @@ PlaceResult WriteIndexedPng(const std::string& path, const IndexedImage& image, 
         error = "cannot write " + path + ": " + std::strerror(errno);
         close(fd);
         if (!direct) {
-            unlink(target.c_str());
+            unlink(partial.c_str());
         }
         partialSet.store(false);
         return PlaceResult::PlaceFailed;
@@ -214,12 +229,12 @@ PlaceResult WriteIndexedPng(const std::string& path, const IndexedImage& image, 
     }
     PlaceResult result = PlaceResult::PlaceWritten;
     if (ok && !direct) {
-        result = Place(target, path, keepExisting, why);
+        result = Place(partial, written, keepExisting, why);
         ok     = result != PlaceResult::PlaceFailed;
     }
     if (!ok) {
         if (!direct) {
-            unlink(target.c_str());
+            unlink(partial.c_str());
         }
         error  = "cannot write " + path + ": " + why;
         result = PlaceResult::PlaceFailed;

@@ -445,6 +445,39 @@ TEST_F(QuibRenderTest, AnExistingImageIsReplacedOrWithNKept)
     EXPECT_TRUE(Leftovers().empty());
 }
 
+TEST_F(QuibRenderTest, AnImageIsWrittenThroughALinkAndIntoAPipe)
+{
+    fs::path in = Write("pic.ans", kCells);
+    Write("real.png", "old");
+    fs::create_symlink("real.png", root / "link.png");
+    Outcome linked = Render({"-q", "-o", (root / "link.png").string(), in.string()});
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    EXPECT_TRUE(fs::is_symlink(root / "link.png"));
+    EXPECT_EQ(ReadImage(root / "real.png").height, 48);
+    fs::create_symlink("nowhere.png", root / "dangling.png");
+    Outcome dangling = Render({"-q", "-o", (root / "dangling.png").string(), in.string()});
+    EXPECT_EQ(dangling.status, 1);
+    EXPECT_NE(dangling.err.find("a link to nothing"), std::string::npos) << dangling.err;
+    EXPECT_FALSE(fs::exists(root / "nowhere.png"));
+    // A pipe is written in place: no temporary file can be renamed over it.
+    fs::path fifo = root / "fifo.png";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    pid_t reader = fork();
+    if (reader == 0) {
+        std::ifstream from(fifo, std::ios::binary);
+        std::ofstream to(root / "from-fifo.png", std::ios::binary);
+        to << from.rdbuf();
+        to.close();
+        _exit(0);
+    }
+    Outcome piped = Render({"-q", "-o", fifo.string(), in.string()});
+    waitpid(reader, nullptr, 0);
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(ReadImage(root / "from-fifo.png").height, 48);
+    EXPECT_TRUE(fs::is_fifo(fifo));
+    EXPECT_TRUE(Leftovers().empty());
+}
+
 TEST_F(QuibRenderTest, BadInputIsOneLineEachAndTheRestIsDrawn)
 {
     fs::path good1 = Write("in/good1.ans", kCells);

@@ -2,25 +2,37 @@
 // art viewer does: one scroll step per vertical retrace through the CRT
 // controller, or waiting for a key. Not a test: it prints what it measured.
 //
-//   window_bench scroll|idle [SECONDS]
+//   window_bench scroll|tall|idle [SECONDS]
 //
 // scroll: frames presented per second (the PC gives 70), frames dropped
 // (retraces whose picture never reached the screen), the longest gap between
 // two presented frames, and CPU seconds per wall second of this process.
+// tall: the same figures for the art viewer itself, SAUCE-aware, in the
+// automatic scroll of a 1,000-row picture, whose rows are copied into text
+// memory ahead of the window as it goes; Esc ends it after SECONDS.
 // idle: CPU seconds per wall second while the PC waits for a key.
 
+#include "ansi/ansi_screen.h"
+#include "dos/runtime.h"
 #include "host/window/window_host.h"
 #include "pc/machine.h"
 #include "pc/memory.h"
 #include "pc/ports.h"
+#include "textui/console.h"
+#include "textui/pipe_writer.h"
+#include "viewer/art_viewer.h"
+#include "viewer/viewer_state.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,6 +58,11 @@ class TimingHost final : public host::Host {
     }
     bool TakeKey(uint16_t& code) override
     {
+        if (escAtUs != 0 && inner.NowUs() >= escAtUs) {
+            escAtUs = 0;
+            code    = 0x011B;  // Esc
+            return true;
+        }
         return inner.TakeKey(code);
     }
     void Tone(unsigned hz) override
@@ -71,6 +88,7 @@ class TimingHost final : public host::Host {
 
     host::window::WindowHost& inner;
     bool measuring        = false;
+    uint64_t escAtUs      = 0;  // a typed Esc at this time, when not 0
     uint64_t lastShownUs  = 0;
     uint64_t longestGapUs = 0;
 };
@@ -113,12 +131,33 @@ void FillPicture()
 
 int main(int argc, char** argv)
 {
-    bool scroll    = argc >= 2 && std::strcmp(argv[1], "scroll") == 0;
+    bool tall      = argc >= 2 && std::strcmp(argv[1], "tall") == 0;
+    bool scroll    = tall || (argc >= 2 && std::strcmp(argv[1], "scroll") == 0);
     bool idle      = argc >= 2 && std::strcmp(argv[1], "idle") == 0;
     double seconds = argc >= 3 ? std::atof(argv[2]) : 10.0;
     if ((!scroll && !idle) || seconds <= 0) {
-        std::fprintf(stderr, "usage: window_bench scroll|idle [SECONDS]\n");
+        std::fprintf(stderr, "usage: window_bench scroll|tall|idle [SECONDS]\n");
         return 2;
+    }
+    pc::PowerOnOptions power;
+    std::string folder;
+    if (tall) {
+        // The picture on a drive of its own; the switch in the environment
+        // the PC's DOS is built from.
+        char pattern[] = "/tmp/quib-window-bench-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            std::fprintf(stderr, "window_bench: cannot make a folder in /tmp\n");
+            return 2;
+        }
+        folder = pattern;
+        std::ofstream out(folder + "/TALL.ANS", std::ios::binary);
+        for (int row = 1; row <= 1000; ++row) {
+            out << "\x1b[" << 30 + row % 8 << ";" << 40 + (row / 8) % 8 << "mrow " << row
+                << std::string(70, static_cast<char>(0xB0 + row % 3)) << "\r\n";
+        }
+        power.drives      = "C=" + folder;
+        power.startFolder = folder;
+        setenv("QUIB_SAUCE", "1", 1);
     }
     host::window::WindowOptions options;
     std::string error, warning;
@@ -132,7 +171,7 @@ int main(int argc, char** argv)
         return 2;
     }
     TimingHost host(*window);
-    if (!pc::PcPowerOn(host, pc::PowerOnOptions{}, error, warning)) {
+    if (!pc::PcPowerOn(host, power, error, warning)) {
         std::fprintf(stderr, "window_bench: %s\n", error.c_str());
         return 2;
     }
@@ -147,7 +186,19 @@ int main(int argc, char** argv)
     double cpuBefore                 = CpuSeconds();
     uint64_t startUs                 = pc::PcNowUs();
     auto lengthUs                    = static_cast<uint64_t>(seconds * 1e6);
-    if (scroll) {
+    if (tall) {
+        PipeInit();
+        ConsoleInit();
+        AnsiInit();
+        DosRuntimeInit();
+        ViewerStateInit();
+        viewer.selectedName = std::string_view("TALL.ANS");
+        viewer.viewMode     = kViewMode80x25;
+        viewer.autoScroll   = 1;
+        host.escAtUs        = startUs + lengthUs;
+        ClearVideoMemory();
+        ViewFile();
+    } else if (scroll) {
         // The viewer's loop: new start address and preset row scan in each
         // retrace, one scan line a frame, down to the end and back.
         // Line 0 is on screen since the settling; each retrace brings a new one.
@@ -176,17 +227,21 @@ int main(int argc, char** argv)
     uint64_t shown                         = after.framesShown - before.framesShown;
     uint64_t uploads                       = after.uploads - before.uploads;
     if (scroll) {
-        std::printf(
-            "window scroll (%s): %.1f s, %llu retraces, %llu frames presented, %.1f frames/s, "
-            "%llu dropped, longest gap %.1f ms, %.3f CPU s per wall s\n",
-            window->DrawingWay(), wall, static_cast<unsigned long long>(frames),
-            static_cast<unsigned long long>(shown), static_cast<double>(shown) / wall,
-            static_cast<unsigned long long>(frames > uploads ? frames - uploads : 0),
-            static_cast<double>(host.longestGapUs) / 1000.0, cpu / wall);
+        std::printf("window %s (%s): %.1f s, %llu retraces, %llu frames presented, %.1f frames/s, "
+                    "%llu dropped, longest gap %.1f ms, %.3f CPU s per wall s\n",
+                    tall ? "tall picture" : "scroll", window->DrawingWay(), wall,
+                    static_cast<unsigned long long>(frames), static_cast<unsigned long long>(shown),
+                    static_cast<double>(shown) / wall,
+                    static_cast<unsigned long long>(frames > uploads ? frames - uploads : 0),
+                    static_cast<double>(host.longestGapUs) / 1000.0, cpu / wall);
     } else {
         std::printf("window idle (%s): %.1f s, %llu frames presented, %.4f CPU s per wall s\n",
                     window->DrawingWay(), wall, static_cast<unsigned long long>(shown), cpu / wall);
     }
     pc::PcPowerOff();
+    if (!folder.empty()) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
     return 0;
 }

@@ -39,13 +39,17 @@ bool ReadableFile(const std::string& path, std::string& error)
 
 }  // namespace
 
-CommandLine ParseCommandLine(std::span<const std::string_view> args)
+CommandLine ParseCommandLine(std::span<const std::string_view> args, bool sauceOption)
 {
     CommandLine line;
     bool options = true;
     for (std::string_view arg : args) {
         if (options && arg == "--") {
             options = false;
+            continue;
+        }
+        if (options && sauceOption && arg == "--sauce") {
+            line.sauce = true;
             continue;
         }
         if (options && arg.size() > 1 && arg[0] == '-') {

@@ -12,13 +12,15 @@ enum class CommandAction { CommandRun, CommandHelp, CommandVersion, CommandBadUs
 struct CommandLine {
     CommandAction action = CommandAction::CommandRun;
     bool hasPath         = false;
-    std::string path;   // CommandRun with hasPath: as typed
-    std::string error;  // CommandBadUsage: one line
+    bool sauce           = false;  // --sauce
+    std::string path;              // CommandRun with hasPath: as typed
+    std::string error;             // CommandBadUsage: one line
 };
 
 // `args` without the program's name. Options are read up to "--"; the first
 // of --help, --version and an unknown option decides; one PATH at most.
-CommandLine ParseCommandLine(std::span<const std::string_view> args);
+// --sauce is an option only where `sauceOption` says so.
+CommandLine ParseCommandLine(std::span<const std::string_view> args, bool sauceOption = false);
 
 // What PATH names, and so how the program starts.
 enum class StartKind {

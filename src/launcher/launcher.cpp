@@ -73,7 +73,7 @@ bool PowerOn(host::Host& host, const std::string& name, const StartPlace& place,
 
 void PrintHelp(const ProgramInfo& program)
 {
-    std::printf("usage: %s [--help | --version] [--] %s\n"
+    std::printf("usage: %s [--help | --version]%s [--] %s\n"
                 "%s\n"
                 "\n"
                 "keys:\n"
@@ -89,9 +89,12 @@ void PrintHelp(const ProgramInfo& program)
                 "  QUIB_FONT_DIR  a folder of PSF console fonts to draw with instead of the\n"
                 "                 built-in VGA glyphs\n"
                 "  QUIB_ASPECT    the window's shape: 1:1 or 4:3\n"
+                "%s"
                 "\n"
                 "Exit status 2 is bad usage. More: man %s\n",
-                program.name, program.argument, program.about, program.keys, program.name);
+                program.name, program.sauceHelp != nullptr ? " [--sauce]" : "", program.argument,
+                program.about, program.keys, program.sauceHelp != nullptr ? program.sauceHelp : "",
+                program.name);
 }
 
 // What the program asked to say once the screen was given back.
@@ -208,7 +211,7 @@ int LaunchProgram(int argc, char** argv, const ProgramInfo& program, void (*prog
     for (int i = 1; i < argc; i++) {
         args.emplace_back(argv[i]);
     }
-    CommandLine line = ParseCommandLine(args);
+    CommandLine line = ParseCommandLine(args, program.sauceHelp != nullptr);
     switch (line.action) {
     case CommandAction::CommandHelp: PrintHelp(program); return 0;
     case CommandAction::CommandVersion:
@@ -235,6 +238,10 @@ int LaunchProgram(int argc, char** argv, const ProgramInfo& program, void (*prog
         return kExitUsage;
     }
 
+    if (line.sauce) {
+        // The DOS environment is built from this process's at power-on.
+        setenv("QUIB_SAUCE", "1", 1);
+    }
     std::string display = Env("QUIB_DISPLAY");
     // A file-size limit (ulimit -f) makes a long write fail with EFBIG, which
     // DOS reports as a full disk, instead of killing the program mid-write.

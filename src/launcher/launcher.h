@@ -7,6 +7,9 @@ struct ProgramInfo {
     const char* about;     // what the program does and what its argument is
     const char* keys;      // its keys, two lines
     bool picturesToo;      // the argument may be a picture file, not only a folder
+    // What --sauce (QUIB_SAUCE=1) changes, as --help says it; null for a
+    // program without that option.
+    const char* sauceHelp = nullptr;
 };
 
 // Starts a program on the PC: reads the command line (--help, --version, the

@@ -262,6 +262,14 @@ void ViewFile()
     run.sauce        = SauceDisplay{};
     run.tall         = false;
     ViewMode chosen  = viewer.viewMode;
+    // A run the host stops half-way (a test's script ending) must not leave
+    // SetScrollPosition showing a buffer that is gone.
+    struct TallOff {
+        ~TallOff()
+        {
+            run.tall = false;
+        }
+    } tallOff;
     if (SauceAware()) {
         run.sauce = SauceDisplayOfFile(viewer.selectedName.View());
         if (run.sauce.fontMode != 0) {

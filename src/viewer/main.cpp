@@ -1,7 +1,10 @@
 #include "launcher/launcher.h"
 #include "viewer/quibview.h"
+#include "viewer/tall_picture.h"
 
 namespace {
+
+static_assert(kTallRows == 3000, "--help names the tall pictures' rows");
 
 constexpr ProgramInfo kQuibview = {
     "quibview",
@@ -11,6 +14,10 @@ constexpr ProgramInfo kQuibview = {
     "  browser: arrows, PgUp/PgDn, Home/End move; Enter opens; F1 help; Esc quits\n"
     "  viewer:  Up/Down push, PgUp/PgDn fast, Space stops, F2 mode, Esc/Enter back",
     true,
+    "  QUIB_SAUCE     1 (or --sauce): each picture as its SAUCE record asks: iCE\n"
+    "                 colours (bright backgrounds, no blinking), the font's 80x25 or\n"
+    "                 80x50, 8-dot letter spacing; and tall pictures whole, up to\n"
+    "                 3000 rows instead of 205\n",
 };
 
 }  // namespace

@@ -5,11 +5,12 @@
 #include "pc/memory.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
 constexpr uint16_t kRowParagraphs = kAnsiRowBytes / 16;
-constexpr uint16_t kCellMask      = 0x7FFF;
+constexpr uint16_t kCellMask      = 0x7FFF;  // 32768 cells in the 64 KiB segment
 constexpr uint16_t kBufferKilobytes =
     static_cast<uint16_t>((uint32_t{kTallRows} * kAnsiRowBytes + 1023) / 1024);
 
@@ -26,15 +27,16 @@ uint16_t RowSegment(int32_t row)
     return static_cast<uint16_t>(tall.segment + (row - 1) * kRowParagraphs);
 }
 
+// One row, a block move of 160 bytes as a DOS program's REP MOVSW; the
+// ring's cells wrap at the end of the segment, as the display reads them.
 void CopyRow(int32_t row)
 {
-    uint16_t cell = TallRingCell(static_cast<uint32_t>(row));
-    for (uint16_t col = 0; col < kAnsiColumns; ++col) {
-        uint16_t word = row <= kTallRows ? pc::MemReadWord(RowSegment(row), col * 2) : 0;
-        // Cells wrap at the end of the segment, as the display reads them.
-        pc::MemWriteWord(pc::kColourTextSegment,
-                         static_cast<uint16_t>(((cell + col) & kCellMask) * 2), word);
+    std::array<uint8_t, kAnsiRowBytes> cells{};  // past the buffer: empty
+    if (row <= kTallRows) {
+        pc::MemRead({RowSegment(row), 0}, cells.data(), kAnsiRowBytes);
     }
+    auto offset = static_cast<uint16_t>(TallRingCell(static_cast<uint32_t>(row)) * 2);
+    pc::MemWrite({pc::kColourTextSegment, offset}, cells.data(), kAnsiRowBytes);
 }
 
 }  // namespace
@@ -46,7 +48,9 @@ uint16_t TallRingCell(uint32_t row)
 
 bool TallOpen()
 {
-    TallClose();
+    // A block from a run stopped half-way belongs to a machine since reset:
+    // forgotten, never freed on this one.
+    tall             = TallState{};
     uint16_t segment = 0;
     if (DosAllocateBlock(kBufferKilobytes, segment) != 0 || segment == 0) {
         return false;
@@ -61,10 +65,9 @@ void TallClear()
     if (tall.segment == 0) {
         return;
     }
+    static constexpr std::array<uint8_t, kAnsiRowBytes> kEmpty{};
     for (int32_t row = 1; row <= kTallRows; ++row) {
-        for (uint16_t at = 0; at < kAnsiRowBytes; at += 2) {
-            pc::MemWriteWord(RowSegment(row), at, 0);
-        }
+        pc::MemWrite({RowSegment(row), 0}, kEmpty.data(), kAnsiRowBytes);
     }
 }
 

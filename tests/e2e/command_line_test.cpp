@@ -219,6 +219,52 @@ TEST(CommandLine, QuibAppWritesTheAnswerFileIntoTheFolderGiven)
     EXPECT_EQ(picture.stderrText, "quib-app: \"art/pic.ans\" is not a folder\n");
 }
 
+// --sauce sets QUIB_SAUCE=1 for the viewer, as the environment does: an iCE
+// picture then shows without blinking and 8 dots wide; quib-app has no such
+// option.
+TEST(CommandLine, SauceTurnsOnTheSauceAwareViewer)
+{
+    std::string record(128, '\0');
+    record.replace(0, 7, "SAUCE00");
+    record[94]  = 1;     // character
+    record[95]  = 1;     // ANSI
+    record[105] = 0x03;  // iCE colours, 8-dot spacing
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        const char* blink;
+        const char* dotWidth;
+        int pngWidth;
+    };
+    const Case cases[] = {
+        {           {"art/ice.ans"},               {},  "true", "9", 720},
+        {{"--sauce", "art/ice.ans"},               {}, "false", "8", 640},
+        {           {"art/ice.ans"}, {"QUIB_SAUCE=1"}, "false", "8", 640},
+        {           {"art/ice.ans"}, {"QUIB_SAUCE=0"},  "true", "9", 720},
+    };
+    for (const Case& c : cases) {
+        Sandbox box;
+        MakeDrive(box);
+        box.WriteFile("c/art/ice.ans", "\x1b[5;41m bright \x1b[0m\r\n\x1a" + record);
+        e2e::Run run =
+            box.Start("quibview", "idle\nkey Enter\nwait 500\nstate @/st.json\npng @/p.png\n", "",
+                      "", c.env, c.args);
+        std::string name = c.args.front() + (c.env.empty() ? "" : " " + c.env.front());
+        ASSERT_EQ(run.status, 3) << name << ": " << run.stderrText;
+        EXPECT_EQ(e2e::StateField(box.ReadFile("st.json"), "blink"), c.blink) << name;
+        EXPECT_EQ(e2e::StateField(box.ReadFile("st.json"), "dot_width"), c.dotWidth) << name;
+        std::string png = box.ReadFile("p.png");  // the width: IHDR's first field, big-endian
+        ASSERT_GE(png.size(), 24u) << name;
+        int width = static_cast<uint8_t>(png[18]) << 8 | static_cast<uint8_t>(png[19]);
+        EXPECT_EQ(width, c.pngWidth) << name;
+    }
+    Sandbox box;
+    MakeDrive(box);
+    e2e::Run app = box.Start("quib-app", kDumps, "", "", {}, {"--sauce"});
+    EXPECT_EQ(app.status, 2);
+    EXPECT_EQ(app.stderrText, "quib-app: unknown option \"--sauce\"; try quib-app --help\n");
+}
+
 TEST(CommandLine, HelpAndVersionGoToStandardOutputBeforeAnythingElse)
 {
     const std::string version = QUIB_VERSION;

@@ -1,4 +1,5 @@
 #include "viewer/art_viewer.h"
+#include "viewer/tall_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,28 @@ TEST(ScrollSpeed, KeysChangeTheSpeedWithinTheirBounds)
         EXPECT_EQ(ScrollSpeedAfterKey(c.speed, c.key), c.expected)
             << "speed " << int{c.speed} << " key " << int{c.key};
     }
+}
+
+// The rows scrolled over: the highest row, as far as the picture's memory
+// holds it, text memory's 409 rows or the tall buffer's 3000; and the last
+// position of the tallest picture still fits the 16 bits of a position.
+TEST(ScrollHeight, TheHighestRowAsFarAsTheMemoryHoldsIt)
+{
+    struct Case {
+        uint16_t highestRow, rowsHeld, expected;
+    };
+    const Case cases[] = {
+        {  30, kTextSegmentRows,   30},
+        { 454, kTextSegmentRows,  409},
+        { 454,        kTallRows,  454},
+        {3100,        kTallRows, 3000},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ScrollHeight(c.highestRow, c.rowsHeld), c.expected)
+            << c.highestRow << " rows, " << c.rowsHeld << " held";
+    }
+    EXPECT_EQ(ScrollHeight(454), 409) << "text memory unless told";
+    EXPECT_LE(ScrollLimit(kTallRows), 0xFFFF);
 }
 
 TEST(ScrollSpeed, BounceReversesAndHalvesTowardZero)

@@ -528,3 +528,39 @@ TEST_F(TerminalTmux, QuibAppEndsWithItsBannerWhereTheCursorStood)
 }
 
 }  // namespace
+
+// With --sauce an iCE picture's bright backgrounds reach the terminal as
+// 24-bit colours; without it attribute bit 7 blinks and the background has
+// 8 colours. The first cell of the picture is a blinking space on red.
+TEST_F(TerminalTmux, QuibviewShowsIceColoursWithSauce)
+{
+    const std::string quibview = std::string(QUIB_BINARY_DIR) + "/quibview";
+    if (!fs::exists(quibview)) {
+        GTEST_SKIP() << "quibview is not built";
+    }
+    std::string record(128, '\0');
+    record.replace(0, 7, "SAUCE00");
+    record[94]  = 1;     // character
+    record[95]  = 1;     // ANSI
+    record[105] = 0x01;  // iCE colours
+    for (bool sauce : {false, true}) {
+        Pane pane;
+        std::string d = pane.File("art").string();
+        fs::create_directories(d);
+        std::ofstream(d + "/ICE.ANS", std::ios::binary)
+            << "\x1b[5;41m     \x1b[0m iCE\r\n\x1a" << record;
+        ASSERT_TRUE(pane.Start(80, 25,
+                               "cd " + d + "\nenv HOME=" + d + " QUIB_DRIVES=C=" + d +
+                                   " LANG=C.UTF-8 COLORTERM=truecolor QUIB_DISPLAY=terminal " +
+                                   quibview + (sauce ? " --sauce" : "") +
+                                   " ICE.ANS\nexec sleep 600\n"));
+        ASSERT_TRUE(pane.WaitForText("f1: help")) << pane.Screen();
+        pane.Keys("Enter");
+        ASSERT_TRUE(pane.WaitForText(" iCE")) << pane.Screen();
+        std::string first           = pane.Tmux("capture-pane -e -p -S 0 -E 0");
+        const std::string brightRed = "48;2;255;85;85m     ";
+        const std::string red       = "48;2;170;0;0m     ";
+        EXPECT_EQ(first.find(brightRed) != std::string::npos, sauce) << sauce << ": " << first;
+        EXPECT_EQ(first.find(red) != std::string::npos, !sauce) << sauce << ": " << first;
+    }
+}

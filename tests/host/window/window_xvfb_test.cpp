@@ -590,6 +590,82 @@ TEST_F(WindowXvfbTest, QuibviewInTheWindowShowsWhatTheHeadlessHostShows)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
+// With --sauce, a picture whose SAUCE record asks for 8-dot characters and
+// iCE colours: the window keeps its size and shows the headless host's
+// 640x400 picture centred on black, bright backgrounds and all.
+TEST_F(WindowXvfbTest, AnEightDotPictureIsCentredInTheWindow)
+{
+    std::string quibview = std::string(QUIB_BINARY_DIR) + "/quibview";
+    if (!fs::exists(quibview) || !OnPath("convert")) {
+        GTEST_SKIP() << "quibview or ImageMagick is missing";
+    }
+    std::string record(128, '\0');
+    record.replace(0, 7, "SAUCE00");
+    record[94]  = 1;     // character
+    record[95]  = 1;     // ANSI
+    record[105] = 0x03;  // iCE colours, 8-dot letter spacing
+    std::string picture;
+    for (int row = 0; row < 12; ++row) {
+        for (int band = 0; band < 8; ++band) {
+            picture += "\x1b[0;5;4" + std::to_string(band) + ";3" + std::to_string(7 - band) +
+                       "m\xc4\xc4\xdb x \xb1";
+        }
+        picture += "\x1b[0m\r\n";
+    }
+    for (const char* home : {"headless", "window"}) {
+        fs::create_directories(dir / home / "art");
+        FILE* f = std::fopen((dir / home / "art" / "ICE.ANS").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(picture.data(), 1, picture.size(), f);
+        std::fputc(0x1A, f);
+        std::fwrite(record.data(), 1, record.size(), f);
+        std::fclose(f);
+    }
+    std::string script = Path("script.txt");
+    {
+        FILE* f = std::fopen(script.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fprintf(f, "idle\npng %s\nkey Enter\nwait 500\npng %s\n", Path("browser.png").c_str(),
+                     Path("narrow.png").c_str());
+        std::fclose(f);
+    }
+    Process headless;
+    ASSERT_TRUE(headless.Start(
+        {quibview, "--sauce", "ICE.ANS"},
+        {"QUIB_DISPLAY=headless", "QUIB_SCRIPT=" + script, "HOME=" + (dir / "headless").string()},
+        (dir / "headless" / "art").string()));
+    headless.Wait(120000);
+    ASSERT_TRUE(fs::exists(Path("narrow.png")));
+    EXPECT_EQ(Sh("identify -format %wx%h " + Path("narrow.png")), "640x400");
+    Sh("convert " + Path("narrow.png") + " -background black -gravity center -extent 720x400 " +
+       Path("centred.png"));
+
+    ASSERT_TRUE(probe.Start(
+        {quibview, "--sauce", "ICE.ANS"},
+        Joined(WindowEnv(), {"QUIB_DISPLAY=window", "HOME=" + (dir / "window").string()}),
+        (dir / "window" / "art").string()));
+    window = Sh("timeout 20 xdotool search --sync --name '^quibview$' | head -n 1");
+    while (!window.empty() && window.back() == '\n') {
+        window.pop_back();
+    }
+    ASSERT_FALSE(window.empty());
+    Sh("timeout 10 xdotool windowfocus --sync " + window);
+    auto waitFor = [&](const std::string& reference) {
+        long differing = -1;
+        for (int i = 0; i < 15 && differing != 0; ++i) {
+            differing = DifferingPixels(reference, 0, 0, 2);
+        }
+        return differing;
+    };
+    ASSERT_EQ(waitFor(Path("browser.png")), 0);
+    Sh("xdotool key Return");
+    EXPECT_EQ(waitFor(Path("centred.png")), 0);
+    EXPECT_EQ(WindowSize(), std::make_pair(1440, 800)) << "the window keeps its size";
+    ASSERT_TRUE(X11AskToClose(display, std::strtoul(window.c_str(), nullptr, 10)));
+    int status = probe.Wait(10000);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // Without a desktop the window is a one-line error; SDL's invisible
 // offscreen driver does not count as one. No X server needed.
 TEST(WindowStartTest, WithoutADesktopTheWindowIsAOneLineError)

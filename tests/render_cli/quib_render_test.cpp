@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <png.h>
+#include <pty.h>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
@@ -589,6 +590,57 @@ TEST_F(QuibRenderTest, OneWorkerOrEightGiveTheSameImages)
         compared++;
     }
     EXPECT_EQ(compared, 24);
+}
+
+// Runs quib-render with its standard error on a pseudo-terminal; what it
+// wrote there.
+std::string OnTerminal(const std::vector<std::string>& args)
+{
+    int master = -1;
+    pid_t pid  = forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        std::vector<std::string> words = {e2e::ProgramPath("quib-render").string()};
+        words.insert(words.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& w : words) {
+            argv.push_back(w.data());
+        }
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = read(master, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(master);
+    waitpid(pid, nullptr, 0);
+    return text;
+}
+
+TEST_F(QuibRenderTest, AProgressLineOnATerminalUnlessQuiet)
+{
+    std::vector<std::string> files;
+    for (int i = 0; i < 6; i++) {
+        files.push_back(Write("many/p" + std::to_string(i) + ".ans", kCells).string());
+    }
+    std::vector<std::string> args = {"-d", (root / "out").string()};
+    args.insert(args.end(), files.begin(), files.end());
+    std::string shown = OnTerminal(args);
+    EXPECT_NE(shown.find("\rquib-render: 6 of 6 files"), std::string::npos) << shown;
+    EXPECT_TRUE(shown.ends_with("\r\x1b[K")) << shown;  // the line is taken away at the end
+    args.insert(args.begin(), "-q");
+    EXPECT_EQ(OnTerminal(args), "");
+    // Not on a terminal, or few files: no progress line.
+    EXPECT_EQ(Render({"-d", (root / "out").string(), files[0], files[1]}).err, "");
+    Outcome many = Render({"-d", (root / "out").string(), files[0], files[1], files[2], files[3],
+                           files[4], files[5]});
+    EXPECT_EQ(many.err, "");
+    EXPECT_EQ(OnTerminal({"-d", (root / "out").string(), files[0], files[1]}), "");
 }
 
 TEST_F(QuibRenderTest, BadUsageIsStatusTwo)

@@ -342,6 +342,15 @@ TEST_F(QuibRenderTest, AllDrawsTheWholeTallPicture)
     EXPECT_EQ(all.height, 300 * 16);
     EXPECT_EQ(all.At(4, 299 * 16 + 8), kBrightRed);
     EXPECT_NE(all.At(4, 298 * 16 + 8), kBrightRed);
+    // The SAUCE-aware viewer loads tall pictures whole, record or not.
+    Image sauce = Draw(Rows(300, 300), {"--sauce"});
+    ASSERT_TRUE(sauce.ok);
+    EXPECT_EQ(sauce.height, 300 * 16);
+    // Beyond the tall buffer's 3000 rows, the rows it holds.
+    Image longest = Draw(Rows(3100, 3000), {"--all", "--mode", "50"});
+    ASSERT_TRUE(longest.ok);
+    EXPECT_EQ(longest.height, 3000 * 8);
+    EXPECT_EQ(longest.At(4, 2999 * 8 + 4), kBrightRed);
 }
 
 TEST_F(QuibRenderTest, SauceRulesAndTexts)

@@ -46,6 +46,7 @@ struct RenderState {
     std::unordered_map<std::string, std::string> dosNames;  // host name -> 8.3 name
     bool listed      = false;                               // dosNames holds the folder
     bool fontsLoaded = false;
+    bool fresh       = false;  // no picture loaded since the power-on
 };
 RenderState state;
 
@@ -80,6 +81,7 @@ bool PowerOn(const std::string& folder, std::string& error)
     ViewerStateInit();
     state.dosNames.clear();
     state.listed = false;
+    state.fresh  = true;
     state.folder = folder;
     return true;
 }
@@ -329,7 +331,12 @@ RenderResult RenderPicture(const RenderJob& job, const RenderOptions& options)
     display.iceColours = display.iceColours || options.ice;
     display.eightDots  = display.eightDots || options.eightDots;
     bool tall          = (options.all || options.sauce) && TallOpen();
-    ClearVideoMemory();
+    // Text memory a power-on left is blank, or zero past what a mode set
+    // blanks: what the viewer's clear leaves.
+    if (!state.fresh) {
+        ClearVideoMemory();
+    }
+    state.fresh = false;
     if (tall) {
         TallClear();
         AnsiUseBuffer(TallSegment(), kTallRows);

@@ -16,6 +16,10 @@ constexpr uint32_t kDataBytes   = 0x10000;
 struct MemoryState {
     std::array<uint8_t, kMemoryBytes> bytes{};
     uint32_t dataUsed = 0;  // bytes of the data segment handed out
+    // Memory is all zero when the process starts, so the first power-on has
+    // nothing to clear; clearing it anyway would touch every page of it, a
+    // good part of the start of a process that draws one picture.
+    bool used = false;
 };
 
 MemoryState g;
@@ -32,7 +36,10 @@ static_assert(Linear(kColourTextSegment, 0xFFFF) < kMemoryBytes);
 
 void MemPowerOn()
 {
-    g.bytes.fill(0);
+    if (g.used) {
+        g.bytes.fill(0);
+    }
+    g.used     = true;
     g.dataUsed = 0;
 }
 

@@ -2,8 +2,8 @@
 
 #include "ansi/ansi_screen.h"
 #include "dos/exec.h"
-#include "pc/interrupts.h"
 #include "pc/dos_codes.h"
+#include "pc/interrupts.h"
 #include "pc/key_codes.h"
 #include "pc/ports.h"
 #include "textui/console.h"
@@ -24,11 +24,6 @@ constexpr int32_t kAutoStep        = 8;     // scan lines a frame, half a row in
 // Rows copied into text memory beyond the window on either side: more than
 // the fastest scroll (20 scan lines) moves in a frame.
 constexpr int32_t kRowsAhead = 4;
-
-constexpr uint8_t kSeqSyncReset    = 0x01;  // reset register: bit 1 clear, sequencer halted
-constexpr uint8_t kSeqRunning      = 0x03;
-constexpr uint8_t kSeqClockingMode = 0x01;
-constexpr uint8_t kSeqEightDots    = 0x01;  // clocking mode bit 0
 
 struct ViewerRun {
     int8_t speed         = 0;
@@ -52,40 +47,6 @@ uint16_t PictureHeight()
 bool SauceAware()
 {
     return DosGetEnv("QUIB_SAUCE") == "1";
-}
-
-// INT 10h AX=1003h: BL 0 makes attribute bit 7 background intensity, 1 blink.
-void SetBlink(bool on)
-{
-    pc::Registers r;
-    r.ax = 0x1003;
-    r.SetBl(on ? 1 : 0);
-    pc::Interrupt(pc::kIntVideo, r);
-}
-
-// The sequencer's dot clock, held in synchronous reset while it changes.
-void SetEightDots(bool on)
-{
-    auto seq = [](uint8_t index, uint8_t value) {
-        pc::PortOutWord(pc::kPortSequencerIndex, static_cast<uint16_t>(value << 8 | index));
-    };
-    pc::PortOut(pc::kPortSequencerIndex, kSeqClockingMode);
-    uint8_t clocking = pc::PortIn(pc::kPortSequencerData);
-    clocking = static_cast<uint8_t>(on ? clocking | kSeqEightDots : clocking & ~kSeqEightDots);
-    seq(0x00, kSeqSyncReset);
-    seq(kSeqClockingMode, clocking);
-    seq(0x00, kSeqRunning);
-}
-
-// After each mode set, which gives back blinking and 9 dots.
-void ApplySauceDisplay()
-{
-    if (run.sauce.iceColours) {
-        SetBlink(false);
-    }
-    if (run.sauce.eightDots) {
-        SetEightDots(true);
-    }
 }
 
 void WaitRetraceBit(bool set)
@@ -318,7 +279,7 @@ void ViewFile()
         }
         LoadPictureFile(viewer.selectedName.View(), ViewConsoleMode(),
                         run.tall ? kTallRows : kViewerRowLimit);
-        ApplySauceDisplay();
+        SauceApplyDisplay(run.sauce);
         if (run.tall) {
             AnsiUseTextMemory();
             TallForgetRing();
@@ -343,12 +304,7 @@ void ViewFile()
         SwitchMode();
     }
     Leave();
-    if (run.sauce.iceColours) {
-        SetBlink(true);
-    }
-    if (run.sauce.eightDots) {
-        SetEightDots(false);
-    }
+    SauceUndoDisplay(run.sauce);
     if (run.tall) {
         TallClose();
         run.tall = false;

@@ -2,6 +2,8 @@
 
 #include "dos/byte_file.h"
 #include "dos/runtime.h"
+#include "pc/interrupts.h"
+#include "pc/ports.h"
 
 #include <cstring>
 
@@ -22,6 +24,35 @@ constexpr uint8_t kFlagsDefined      = 0x1F;  // bits 5-7 are reserved
 constexpr int kSpacingShift          = 1;
 constexpr uint8_t kSpacingEight      = 1;  // 01: 8 pixels; 10: 9 pixels; 00: no preference
 constexpr uint8_t kSpacingUndefined  = 3;
+
+constexpr uint8_t kIntVideo        = 0x10;
+constexpr uint8_t kSeqSyncReset    = 0x01;  // reset register: bit 1 clear, sequencer halted
+constexpr uint8_t kSeqRunning      = 0x03;
+constexpr uint8_t kSeqClockingMode = 0x01;
+constexpr uint8_t kSeqEightDots    = 0x01;  // clocking mode bit 0
+
+// INT 10h AX=1003h: BL 0 makes attribute bit 7 background intensity, 1 blink.
+void SetBlink(bool on)
+{
+    pc::Registers r;
+    r.ax = 0x1003;
+    r.SetBl(on ? 1 : 0);
+    pc::Interrupt(kIntVideo, r);
+}
+
+// The sequencer's dot clock, held in synchronous reset while it changes.
+void SetEightDots(bool on)
+{
+    auto seq = [](uint8_t index, uint8_t value) {
+        pc::PortOutWord(pc::kPortSequencerIndex, static_cast<uint16_t>(value << 8 | index));
+    };
+    pc::PortOut(pc::kPortSequencerIndex, kSeqClockingMode);
+    uint8_t clocking = pc::PortIn(pc::kPortSequencerData);
+    clocking = static_cast<uint8_t>(on ? clocking | kSeqEightDots : clocking & ~kSeqEightDots);
+    seq(0x00, kSeqSyncReset);
+    seq(kSeqClockingMode, clocking);
+    seq(0x00, kSeqRunning);
+}
 
 // "IBM VGA50" or "IBM VGA", alone or with a code page after a blank
 // ("IBM VGA50 437"); the name ends at its first zero byte.
@@ -115,4 +146,24 @@ SauceDisplay SauceDisplayOfFile(std::string_view name)
         return SauceDisplay{};
     }
     return SauceDisplayOf(record, size);
+}
+
+void SauceApplyDisplay(const SauceDisplay& display)
+{
+    if (display.iceColours) {
+        SetBlink(false);
+    }
+    if (display.eightDots) {
+        SetEightDots(true);
+    }
+}
+
+void SauceUndoDisplay(const SauceDisplay& display)
+{
+    if (display.iceColours) {
+        SetBlink(true);
+    }
+    if (display.eightDots) {
+        SetEightDots(false);
+    }
 }

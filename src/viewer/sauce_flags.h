@@ -31,3 +31,9 @@ bool SauceReadRecord(std::string_view name, SauceRecord& record, uint32_t& fileS
 SauceDisplay SauceDisplayOf(const SauceRecord& record, uint32_t fileSize);
 // The display the file's record asks for; nothing when it has none.
 SauceDisplay SauceDisplayOfFile(std::string_view name);
+// Sets what the display asks for: blinking off (INT 10h 1003h) and the
+// sequencer's 8-dot clock. After each mode set, which gives back blinking
+// and 9 dots.
+void SauceApplyDisplay(const SauceDisplay& display);
+// Turns blinking back on and 9 dots back, where SauceApplyDisplay changed them.
+void SauceUndoDisplay(const SauceDisplay& display);

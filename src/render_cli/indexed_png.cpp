@@ -1,0 +1,252 @@
+#include "render_cli/indexed_png.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csetjmp>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kMaxSide = 1 << 20;
+// Flat colour in long runs: on the corpus' 4-bit rows zlib's level 2 is as
+// fast as level 1 and 15% smaller (level 3 costs 15% more time for 10%
+// less); indices are no quantities to take differences of.
+constexpr int kCompressionLevel = 2;
+
+// The temporary file being written, for the signal handler.
+char partialPath[4096] = {};
+std::atomic<bool> partialSet{false};
+
+void OnSignal(int signal)
+{
+    if (partialSet.load()) {
+        unlink(partialPath);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+struct Sink {
+    FILE* file        = nullptr;
+    int writeErrno    = 0;
+    char message[256] = {};
+};
+
+void OnError(png_structp png, png_const_charp message)
+{
+    auto* sink = static_cast<Sink*>(png_get_error_ptr(png));
+    std::snprintf(sink->message, sizeof sink->message, "%s",
+                  sink->writeErrno != 0 ? std::strerror(sink->writeErrno) : message);
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+void OnWrite(png_structp png, png_bytep data, size_t length)
+{
+    auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
+    if (std::fwrite(data, 1, length, sink->file) != length) {
+        sink->writeErrno = errno != 0 ? errno : EIO;
+        png_error(png, "write failed");
+    }
+}
+
+void OnFlush(png_structp png)
+{
+    std::fflush(static_cast<Sink*>(png_get_io_ptr(png))->file);
+}
+
+// Everything with a destructor is made before libpng's setjmp.
+struct Prepared {
+    std::vector<png_color> palette;
+    std::vector<png_text> texts;
+    std::vector<png_byte> row;
+};
+
+bool Encode(FILE* file, const IndexedImage& image, Prepared& p, std::string& error)
+{
+    Sink sink;
+    sink.file       = file;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnError, OnWarning);
+    png_infop info  = png == nullptr ? nullptr : png_create_info_struct(png);
+    if (info == nullptr) {
+        png_destroy_write_struct(&png, nullptr);
+        error = "out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        error = sink.message;
+        return false;
+    }
+    png_set_write_fn(png, &sink, OnWrite, OnFlush);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
+                 static_cast<png_uint_32>(image.height), 4, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, p.palette.data(), static_cast<int>(p.palette.size()));
+    if (!p.texts.empty()) {
+        png_set_text(png, info, p.texts.data(), static_cast<int>(p.texts.size()));
+    }
+    png_set_compression_level(png, kCompressionLevel);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    png_write_info(png, info);
+    for (int y = 0; y < image.height; y++) {
+        image.row(y, p.row.data());
+        png_write_row(png, p.row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
+bool EncodeToFile(FILE* file, const IndexedImage& image, std::string& error)
+{
+    Prepared p;
+    for (uint32_t c : image.palette) {
+        p.palette.push_back({static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8),
+                             static_cast<png_byte>(c)});
+    }
+    for (const PngText& t : image.texts) {
+        png_text chunk{};
+        chunk.compression = PNG_ITXT_COMPRESSION_NONE;
+        chunk.key         = const_cast<char*>(t.key.c_str());
+        chunk.text        = const_cast<char*>(t.text.c_str());
+        chunk.itxt_length = t.text.size();
+        chunk.lang        = const_cast<char*>("");
+        chunk.lang_key    = const_cast<char*>("");
+        p.texts.push_back(chunk);
+    }
+    p.row.resize(static_cast<size_t>(image.width) / 2);
+    bool ok = Encode(file, image, p, error);
+    if (std::fflush(file) != 0 && ok) {
+        error = std::strerror(errno);
+        ok    = false;
+    }
+    return ok;
+}
+
+// The temporary file's name: hidden, beside the image, one per process.
+std::string PartialName(const std::string& path)
+{
+    size_t slash       = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    std::string name   = slash == std::string::npos ? path : path.substr(slash + 1);
+    return folder + "." + name + ".partial-" + std::to_string(getpid());
+}
+
+// Moves the complete file to its name; with keepExisting never over another.
+PlaceResult Place(const std::string& from, const std::string& to, bool keepExisting,
+                  std::string& why)
+{
+    if (!keepExisting) {
+        if (std::rename(from.c_str(), to.c_str()) == 0) {
+            return PlaceResult::PlaceWritten;
+        }
+        why = std::strerror(errno);
+        return PlaceResult::PlaceFailed;
+    }
+    // A hard link fails when the name is taken, whoever took it meanwhile.
+    if (link(from.c_str(), to.c_str()) == 0) {
+        unlink(from.c_str());
+        return PlaceResult::PlaceWritten;
+    }
+    if (errno == EEXIST) {
+        unlink(from.c_str());
+        return PlaceResult::PlaceKept;
+    }
+    why = std::strerror(errno);
+    return PlaceResult::PlaceFailed;
+}
+
+}  // namespace
+
+PlaceResult WriteIndexedPng(const std::string& path, const IndexedImage& image, bool keepExisting,
+                            std::string& error)
+{
+    if (image.width <= 0 || image.width % 2 != 0 || image.height <= 0 || image.width > kMaxSide ||
+        image.height > kMaxSide || image.palette.empty() || image.palette.size() > 16 ||
+        !image.row) {
+        error = "cannot write " + path + ": bad image size";
+        return PlaceResult::PlaceFailed;
+    }
+    struct stat st {};
+    bool exists = lstat(path.c_str(), &st) == 0;
+    if (exists && keepExisting) {
+        return PlaceResult::PlaceKept;
+    }
+    // A link is written through: a device it names (/dev/stdout) in place,
+    // a file beside itself, so the link stays a link.
+    std::string written = path;
+    if (exists && S_ISLNK(st.st_mode)) {
+        if (stat(path.c_str(), &st) != 0) {
+            error = "cannot write " + path + ": a link to nothing";
+            return PlaceResult::PlaceFailed;
+        }
+        char resolved[PATH_MAX];
+        if (S_ISREG(st.st_mode) && realpath(path.c_str(), resolved) != nullptr) {
+            written = resolved;
+        }
+    }
+    if (exists && S_ISDIR(st.st_mode)) {
+        error = "cannot write " + path + ": is a folder";
+        return PlaceResult::PlaceFailed;
+    }
+    bool direct         = exists && !S_ISREG(st.st_mode);
+    std::string partial = direct ? written : PartialName(written);
+    if (!direct && partial.size() < sizeof partialPath) {
+        std::memcpy(partialPath, partial.c_str(), partial.size() + 1);
+        partialSet.store(true);
+    }
+    int fd = direct ? open(written.c_str(), O_WRONLY | O_CLOEXEC)
+                    : open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        partialSet.store(false);
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return PlaceResult::PlaceFailed;
+    }
+    FILE* file = fdopen(fd, "wb");
+    if (file == nullptr) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        close(fd);
+        if (!direct) {
+            unlink(partial.c_str());
+        }
+        partialSet.store(false);
+        return PlaceResult::PlaceFailed;
+    }
+    std::string why;
+    bool ok = EncodeToFile(file, image, why);
+    if (std::fclose(file) != 0 && ok) {
+        ok  = false;
+        why = std::strerror(errno);
+    }
+    PlaceResult result = PlaceResult::PlaceWritten;
+    if (ok && !direct) {
+        result = Place(partial, written, keepExisting, why);
+        ok     = result != PlaceResult::PlaceFailed;
+    }
+    if (!ok) {
+        if (!direct) {
+            unlink(partial.c_str());
+        }
+        error  = "cannot write " + path + ": " + why;
+        result = PlaceResult::PlaceFailed;
+    }
+    partialSet.store(false);
+    return result;
+}
+
+void IndexedPngRemovePartialOnSignals()
+{
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) {
+        std::signal(s, OnSignal);
+    }
+}

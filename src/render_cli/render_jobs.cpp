@@ -1,0 +1,204 @@
+#include "render_cli/render_jobs.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+#include <system_error>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Folders below a -r FOLDER; deeper ones are left out with a line.
+constexpr int kMaxDepth      = 32;
+constexpr size_t kShownBytes = 300;
+
+std::string Lower(std::string_view s)
+{
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+// The absolute path, "." and ".." taken out without following links.
+std::string Absolute(std::string_view path)
+{
+    std::error_code ec;
+    fs::path p = fs::absolute(fs::path(path), ec);
+    return p.lexically_normal().string();
+}
+
+// One job for a file, or a member, given on its own or found by -r.
+RenderJob MakeJob(std::string_view input, const fs::path& host, std::string_view member,
+                  const fs::path& output)
+{
+    RenderJob job;
+    job.input = input;
+    fs::path absolute(Absolute(host.string()));
+    job.folder = absolute.parent_path().string();
+    job.entry  = absolute.filename().string();
+    job.member = member;
+    job.output = Absolute(output.string());
+    return job;
+}
+
+// The pictures under `folder`, as paths relative to it, sorted.
+std::vector<fs::path> FolderPictures(const std::string& input, const fs::path& folder,
+                                     std::vector<std::string>& failures)
+{
+    std::vector<fs::path> found;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec);
+    if (ec) {
+        failures.push_back(ShownPath(input) + ": " + ec.message());
+        return found;
+    }
+    for (; it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        if (ec) {
+            failures.push_back(ShownPath(input) + ": " + ec.message());
+            break;
+        }
+        std::error_code statEc;
+        // Links to folders are not followed: a link to a folder above would
+        // walk forever.
+        if (it->is_symlink(statEc) && it->is_directory(statEc)) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_directory(statEc)) {
+            if (it.depth() + 1 >= kMaxDepth) {
+                failures.push_back(ShownPath(it->path().string()) + ": more than " +
+                                   std::to_string(kMaxDepth) + " folders deep, left out");
+                it.disable_recursion_pending();
+            }
+            continue;
+        }
+        if (IsPictureName(it->path().filename().string())) {
+            found.push_back(it->path().lexically_relative(folder));
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+}  // namespace
+
+std::string ShownPath(std::string_view path)
+{
+    std::string out;
+    for (char c : path.substr(0, kShownBytes)) {
+        out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    }
+    if (path.size() > kShownBytes) {
+        out += "...";
+    }
+    return out;
+}
+
+PackPath SplitPackPath(std::string_view path)
+{
+    PackPath whole{std::string(path), ""};
+    struct stat st {};
+    if (stat(whole.host.c_str(), &st) == 0 || errno != ENOTDIR) {
+        return whole;
+    }
+    // Some folder on the way is not one: the first prefix that is a file.
+    for (size_t slash = path.find('/', 1); slash != std::string_view::npos;
+         slash        = path.find('/', slash + 1)) {
+        std::string prefix(path.substr(0, slash));
+        if (stat(prefix.c_str(), &st) != 0) {
+            break;
+        }
+        if (S_ISREG(st.st_mode)) {
+            std::string_view member = path.substr(slash);
+            while (!member.empty() && member.front() == '/') {
+                member.remove_prefix(1);
+            }
+            return member.empty() ? whole : PackPath{prefix, std::string(member)};
+        }
+    }
+    return whole;
+}
+
+bool IsPictureName(std::string_view name)
+{
+    static constexpr std::string_view kExtensions[] = {".ans", ".asc", ".ice",
+                                                       ".nfo", ".diz", ".txt"};
+    std::string lower                               = Lower(name);
+    for (std::string_view e : kExtensions) {
+        if (lower.size() > e.size() && lower.ends_with(e)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string ImageName(std::string_view entry, std::string_view member)
+{
+    std::string name(entry);
+    if (!member.empty()) {
+        name += '-';
+        for (char c : member) {
+            name += c == '/' ? '-' : c;
+        }
+    }
+    return name + ".png";
+}
+
+std::vector<RenderJob> PlanRenderJobs(const RenderOptions& options,
+                                      std::vector<std::string>& failures)
+{
+    std::vector<RenderJob> jobs;
+    const fs::path into = options.folder.empty() ? fs::path() : fs::path(Absolute(options.folder));
+    for (const std::string& file : options.files) {
+        PackPath split = SplitPackPath(file);
+        struct stat st {};
+        if (stat(split.host.c_str(), &st) != 0) {
+            failures.push_back(ShownPath(file) + ": " + std::strerror(errno));
+            continue;
+        }
+        fs::path host(split.host);
+        if (S_ISDIR(st.st_mode) && split.member.empty()) {
+            if (!options.recursive) {
+                failures.push_back(ShownPath(file) + ": is a folder (-r draws the pictures in it)");
+                continue;
+            }
+            for (const fs::path& relative : FolderPictures(file, host, failures)) {
+                fs::path beside =
+                    into.empty() ? host / relative.parent_path() : into / relative.parent_path();
+                fs::path output = beside / ImageName(relative.filename().string(), "");
+                jobs.push_back(MakeJob((host / relative).string(), host / relative, "", output));
+            }
+            continue;
+        }
+        std::string entry = fs::path(Absolute(split.host)).filename().string();
+        fs::path output;
+        if (!options.output.empty()) {
+            output = options.output;
+        } else if (!into.empty()) {
+            output = into / ImageName(entry, split.member);
+        } else {
+            output = fs::path(Absolute(split.host)).parent_path() / ImageName(entry, split.member);
+        }
+        jobs.push_back(MakeJob(file, host, split.member, output));
+    }
+    // Two pictures drawn into one image would leave only the later one.
+    std::set<std::string> outputs;
+    std::vector<RenderJob> kept;
+    for (RenderJob& job : jobs) {
+        if (!outputs.insert(job.output).second) {
+            failures.push_back(ShownPath(job.input) + ": another FILE's image is written to " +
+                               ShownPath(job.output));
+            continue;
+        }
+        kept.push_back(std::move(job));
+    }
+    return kept;
+}

@@ -11,8 +11,10 @@
 #include <unistd.h>
 #include <vector>
 
-#ifdef QUIB_HAVE_HOST_RENDER
+#ifdef QUIB_HAVE_PNG_WRITER
 #include "host/render/render.h"
+#include "host/render_files/console_font.h"
+#include "host/render_files/png_writer.h"
 #endif
 
 namespace host::headless {
@@ -170,7 +172,7 @@ std::string DumpState(const Display& d, uint64_t nowUs, size_t keysQueued)
 
 bool DumpPng(const Display& d, const std::string& path, std::string& error)
 {
-#ifdef QUIB_HAVE_HOST_RENDER
+#ifdef QUIB_HAVE_PNG_WRITER
     std::string target;
     Target how = DumpTarget(path, target, error);
     if (how == Target::Refused) {
@@ -200,7 +202,7 @@ bool DumpPng(const Display& d, const std::string& path, std::string& error)
 #else
     (void)d;
     (void)path;
-    error = "this build has no rasteriser";
+    error = "this build has no PNG writer";
     return false;
 #endif
 }

@@ -1,30 +1,16 @@
 #include "host/headless/text_codec.h"
 
-#include <cstdio>
+#include "host/cp437.h"
 
-#ifdef QUIB_HAVE_HOST_RENDER
-#include "host/render/cp437.h"
-#endif
+#include <cstdio>
 
 namespace host::headless {
 namespace {
 
-#ifdef QUIB_HAVE_HOST_RENDER
 bool ToCp437(char32_t u, uint8_t& c)
 {
     return host::UnicodeToCp437(u, c);
 }
-#else
-// Without the code page table only ASCII passes.
-bool ToCp437(char32_t u, uint8_t& c)
-{
-    if (u > 0x7F) {
-        return false;
-    }
-    c = static_cast<uint8_t>(u);
-    return true;
-}
-#endif
 
 std::string CodePointName(char32_t u)
 {
@@ -78,11 +64,7 @@ bool Utf8ToCp437(std::string_view text, std::vector<uint8_t>& out, std::string& 
 
 void AppendGlyphUtf8(std::string& out, uint8_t c)
 {
-#ifdef QUIB_HAVE_HOST_RENDER
     host::AppendCp437AsUtf8(out, c);
-#else
-    out += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : c == 0 ? ' ' : '?';
-#endif
 }
 
 }  // namespace host::headless

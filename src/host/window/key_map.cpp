@@ -1,6 +1,6 @@
 #include "host/window/key_map.h"
 
-#include "host/render/cp437.h"
+#include "host/cp437.h"
 
 namespace host::window {
 

@@ -2,6 +2,7 @@
 
 #include "host/child_spawn.h"
 #include "host/render/render.h"
+#include "host/render_files/console_font.h"
 #include "host/window/canvas.h"
 #include "host/window/child_process.h"
 #include "host/window/frame_inputs.h"

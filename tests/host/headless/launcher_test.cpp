@@ -11,8 +11,9 @@
 #include <unistd.h>
 #include <vector>
 
-#ifdef QUIB_HAVE_HOST_RENDER
+#ifdef QUIB_HAVE_PNG_WRITER
 #include "host/render/render.h"
+#include "host/render_files/console_font.h"
 #endif
 
 namespace {
@@ -223,7 +224,7 @@ TEST_F(LauncherTest, AFailedDumpGivesStatus4AndLeavesWhatWasThere)
 
 TEST_F(LauncherTest, PngDumpIsAPicture)
 {
-#ifdef QUIB_HAVE_HOST_RENDER
+#ifdef QUIB_HAVE_PNG_WRITER
     std::string error;
     if (!host::render::LoadFonts(error)) {
         GTEST_SKIP() << error;

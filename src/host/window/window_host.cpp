@@ -5,7 +5,7 @@
 #include "host/render_files/console_font.h"
 #include "host/window/canvas.h"
 #include "host/window/child_process.h"
-#include "host/window/frame_inputs.h"
+#include "host/frame_inputs.h"
 #include "host/window/key_map.h"
 #include "host/window/speaker.h"
 

@@ -1,8 +1,8 @@
-#include "host/window/frame_inputs.h"
+#include "host/frame_inputs.h"
 
 #include <algorithm>
 
-namespace host::window {
+namespace host {
 
 void FrameInputsTake(const Display& d, FrameInputs& in)
 {
@@ -38,4 +38,4 @@ void FrameInputsTake(const Display& d, FrameInputs& in)
     in.blinkPhase    = anyBlink ? d.frames / 8 : 0;
 }
 
-}  // namespace host::window
+}  // namespace host

@@ -1,10 +1,10 @@
-#include "host/window/frame_inputs.h"
+#include "host/frame_inputs.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 #include <vector>
 
-namespace host::window {
+namespace host {
 namespace {
 
 // A display of its own, as the PC keeps one.
@@ -94,4 +94,4 @@ TEST(FrameInputsTest, BlinkingCountsOnlyWhenThePhaseCanChange)
 }
 
 }  // namespace
-}  // namespace host::window
+}  // namespace host

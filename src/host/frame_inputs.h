@@ -5,10 +5,10 @@
 #include <array>
 #include <cstdint>
 
-// Everything of the PC's display that decides the picture, so the window
-// rasterises and uploads a frame only when one of them changed: an idle
-// program costs a comparison of a few kilobytes a retrace, nothing more.
-namespace host::window {
+// Everything of the PC's display that decides the picture, so a host (the
+// window, the web page) rasterises and uploads a frame only when one of them
+// changed: an idle program costs a comparison of a few kilobytes a retrace.
+namespace host {
 
 // Rows that can show: 50, plus the rows a preset row scan brings in at the bottom.
 constexpr int kFrameRows = 52;
@@ -37,4 +37,4 @@ struct FrameInputs {
 
 void FrameInputsTake(const Display& display, FrameInputs& inputs);
 
-}  // namespace host::window
+}  // namespace host

@@ -8,6 +8,9 @@
 #ifdef QUIB_HAVE_HOST_WINDOW
 #include "host/window/window_host.h"
 #endif
+#ifdef QUIB_HAVE_HOST_WEB
+#include "host/web/web_host.h"
+#endif
 
 namespace {
 
@@ -15,6 +18,13 @@ namespace {
 std::unique_ptr<host::Host> OpenTerminal(std::string& error)
 {
     return host::terminal::TerminalHost::Open(error);
+}
+#endif
+
+#ifdef QUIB_HAVE_HOST_WEB
+std::unique_ptr<host::Host> OpenWeb(std::string& error)
+{
+    return host::web::WebHost::Create(error);
 }
 #endif
 
@@ -33,6 +43,9 @@ std::unique_ptr<host::Host> OpenWindow(std::string& error)
 constexpr DisplayHostChoice kHosts[] = {
   // The window first: on a desktop it is the better picture; its open fails
   // (and the terminal follows) when SDL cannot reach the display.
+#ifdef QUIB_HAVE_HOST_WEB
+    {     "web",           host::web::WebAvailable,      OpenWeb},
+#endif
 #ifdef QUIB_HAVE_HOST_WINDOW
     {  "window",     host::window::WindowPreferred,   OpenWindow},
 #endif

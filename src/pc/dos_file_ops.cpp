@@ -2,6 +2,7 @@
 
 #include "pc/dos_names.h"
 #include "pc/dos_paths.h"
+#include "pc/machine.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -170,6 +171,7 @@ uint16_t DosRenameFile(std::string_view from, std::string_view to)
     if (std::rename(oldPath.c_str(), newPath.c_str()) != 0) {
         return errno == EXDEV ? kDosErrNotSameDevice : kDosErrAccessDenied;
     }
+    PcHost().FileWritten(newPath);  // a file written under a temporary name is in place now
     return 0;
 }
 

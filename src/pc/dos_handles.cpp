@@ -2,12 +2,15 @@
 
 #include "pc/dos_names.h"
 #include "pc/dos_paths.h"
+#include "pc/machine.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace pc {
@@ -17,6 +20,8 @@ namespace {
 struct OpenFile {
     int fd         = -1;
     uint8_t access = 0;  // 0 read, 1 write, 2 both
+    std::string hostPath;
+    bool written = false;  // created or written to: the host hears of it at the close
 
     OpenFile()                           = default;
     OpenFile(const OpenFile&)            = delete;
@@ -31,6 +36,7 @@ struct OpenFile {
             close(fd);
             fd = -1;
         }
+        written = false;
     }
 };
 
@@ -53,13 +59,15 @@ OpenFile* FileOf(uint16_t handle)
     return &g.files[handle];
 }
 
-uint16_t TakeHandle(int fd, uint8_t access, uint16_t& handle)
+uint16_t TakeHandle(int fd, uint8_t access, std::string hostPath, bool created, uint16_t& handle)
 {
     for (uint16_t h = kDosFirstFileHandle; h < kDosHandleCount; h++) {
         if (g.files[h].fd < 0) {
-            g.files[h].fd     = fd;
-            g.files[h].access = access;
-            handle            = h;
+            g.files[h].fd       = fd;
+            g.files[h].access   = access;
+            g.files[h].hostPath = std::move(hostPath);
+            g.files[h].written  = created;
+            handle              = h;
             return 0;
         }
     }
@@ -128,6 +136,7 @@ uint16_t DosCreateFile(std::string_view path, uint16_t attributes, uint16_t& han
     }
     DosEntry entry;
     int fd = -1;
+    std::string hostPath;
     if (DosFindLast(p, entry) == 0) {
         // DOS replaces only ordinary files: not hidden, system or read-only ones.
         constexpr uint8_t kKept =
@@ -135,7 +144,8 @@ uint16_t DosCreateFile(std::string_view path, uint16_t attributes, uint16_t& han
         if ((entry.attr & kKept) != 0) {
             return kDosErrAccessDenied;
         }
-        fd = OpenRegular(EntryPath(p, entry.hostName), O_RDWR | O_TRUNC);
+        hostPath = EntryPath(p, entry.hostName);
+        fd       = OpenRegular(hostPath, O_RDWR | O_TRUNC);
     } else {
         std::string name = DosCreationName(p.last);
         if (name.empty()) {
@@ -143,13 +153,13 @@ uint16_t DosCreateFile(std::string_view path, uint16_t attributes, uint16_t& han
         }
         // O_EXCL: a dangling link of that name is never followed out of the drive.
         mode_t mode = (attributes & kDosAttrReadOnly) != 0 ? 0444 : 0666;
-        fd = open(EntryPath(p, name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC,
-                  mode);
+        hostPath    = EntryPath(p, name);
+        fd = open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
     }
     if (fd < 0) {
         return errno == ENOENT ? kDosErrPathNotFound : kDosErrAccessDenied;
     }
-    return TakeHandle(fd, 2, handle);
+    return TakeHandle(fd, 2, std::move(hostPath), true, handle);
 }
 
 uint16_t DosOpenFile(std::string_view path, uint8_t access, uint16_t& handle)
@@ -169,11 +179,12 @@ uint16_t DosOpenFile(std::string_view path, uint8_t access, uint16_t& handle)
         return kDosErrAccessDenied;
     }
     constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
-    int fd                 = OpenRegular(EntryPath(p, entry.hostName), kFlags[access]);
+    std::string hostPath   = EntryPath(p, entry.hostName);
+    int fd                 = OpenRegular(hostPath, kFlags[access]);
     if (fd < 0) {
         return errno == ENOENT ? kDosErrFileNotFound : kDosErrAccessDenied;
     }
-    return TakeHandle(fd, access, handle);
+    return TakeHandle(fd, access, std::move(hostPath), false, handle);
 }
 
 uint16_t DosCloseFile(uint16_t handle)
@@ -185,7 +196,12 @@ uint16_t DosCloseFile(uint16_t handle)
     if (f == nullptr) {
         return kDosErrInvalidHandle;
     }
+    bool written     = f->written;
+    std::string path = f->hostPath;
     f->Close();
+    if (written) {
+        PcHost().FileWritten(path);
+    }
     return 0;
 }
 
@@ -238,6 +254,7 @@ uint16_t DosWriteFile(uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& 
     if (f->access == 0) {
         return kDosErrAccessDenied;
     }
+    f->written = true;
     if (count == 0) {
         off_t here = lseek(f->fd, 0, SEEK_CUR);
         if (here < 0 || ftruncate(f->fd, here) != 0) {

@@ -15,11 +15,13 @@
 // frame(pixels), tone(hz), fileWritten(path), ended(), toggleFullScreen().
 // Waits and wakes go through `Module.quibWake`.
 
+// clang-format off: the bodies are JavaScript.
+
 // Sleeps in the browser's event loop until the timeout (ms; negative: none)
 // or until a key wakes it. `forKey` tells the page the program waits for a
 // key, the moment when it may start the program afresh on dropped files.
 EM_ASYNC_JS(void, QuibWait, (double timeoutMs, int forKey), {
-    await new Promise(resolve = > {
+    await new Promise((resolve) = > {
         let timer       = null;
         Module.quibWake = () = >
         {
@@ -77,6 +79,8 @@ EM_JS(void, QuibWakeUp, (), {
         Module.quibWake();
     }
 });
+
+// clang-format on
 
 namespace host::web {
 

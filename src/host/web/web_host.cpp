@@ -15,18 +15,18 @@
 // frame(pixels), tone(hz), fileWritten(path), ended(), toggleFullScreen().
 // Waits and wakes go through `Module.quibWake`.
 
-// clang-format off: the bodies are JavaScript.
+// The bodies are JavaScript, which the formatter would break.
+// clang-format off
 
 // Sleeps in the browser's event loop until the timeout (ms; negative: none)
 // or until a key wakes it. `forKey` tells the page the program waits for a
 // key, the moment when it may start the program afresh on dropped files.
 EM_ASYNC_JS(void, QuibWait, (double timeoutMs, int forKey), {
-    await new Promise((resolve) = > {
-        let timer       = null;
-        Module.quibWake = () = >
-        {
+    await new Promise((resolve) => {
+        let timer = null;
+        Module.quibWake = () => {
             Module.quibWake = null;
-            if (timer != = null) {
+            if (timer !== null) {
                 clearTimeout(timer);
             }
             resolve();
@@ -34,8 +34,8 @@ EM_ASYNC_JS(void, QuibWait, (double timeoutMs, int forKey), {
         if (timeoutMs >= 0) {
             timer = setTimeout(Module.quibWake, timeoutMs);
         }
-        Module.quibWaitingForKey = forKey != = 0;
-        if (forKey != = 0 && Module.quibPage) {
+        Module.quibWaitingForKey = forKey !== 0;
+        if (forKey !== 0 && Module.quibPage) {
             Module.quibPage.waitingForKey(Module);
         }
     });

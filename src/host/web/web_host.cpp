@@ -22,6 +22,11 @@
 // or until a key wakes it. `forKey` tells the page the program waits for a
 // key, the moment when it may start the program afresh on dropped files.
 EM_ASYNC_JS(void, QuibWait, (double timeoutMs, int forKey), {
+    // A run the page has replaced by a fresh one sleeps for good.
+    const forever = () => new Promise(() => {});
+    if (Module.quibStopped) {
+        await forever();
+    }
     await new Promise((resolve) => {
         let timer = null;
         Module.quibWake = () => {
@@ -40,6 +45,9 @@ EM_ASYNC_JS(void, QuibWait, (double timeoutMs, int forKey), {
         }
     });
     Module.quibWaitingForKey = false;
+    if (Module.quibStopped) {
+        await forever();
+    }
 });
 
 // Hands the page a frame: 720x400 RGBA bytes at `pixels`, copied at once, so
@@ -136,6 +144,7 @@ std::unique_ptr<WebHost> WebHost::Create(std::string& /*error*/)
 
 WebHost::~WebHost()
 {
+    Present();  // the program's last screen stays on the page
     Tone(0);
     current = nullptr;
     QuibEnded();

@@ -326,7 +326,7 @@
       keep(current, 'C');
       keep(current, 'D');
       current.quibPage = null;
-      current.quibWake = null;
+      current.quibStopped = true;
     }
     current = null;
     stats.ended = false;

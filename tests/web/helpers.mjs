@@ -185,3 +185,17 @@ export async function canvasAgainstPng(page, url) {
 export function state(page) {
   return page.evaluate(() => window.quibTest.state());
 }
+
+// The canvas comes to equal the PNG at `url` and stays so: polled for a
+// while, since "at rest" is judged from outside and a last frame may still
+// be on its way. Returns the last comparison.
+export async function canvasSettlesOn(page, url, timeoutMs = 5000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const seen = await canvasAgainstPng(page, url);
+    if (seen.differ === 0 || Date.now() > end) {
+      return seen;
+    }
+    await sleep(100);
+  }
+}

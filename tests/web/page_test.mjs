@@ -24,7 +24,7 @@ after(async () => {
 test('the page loads without a console error and shows the browser as the headless host draws it', async () => {
   const page = await h.open(browser, server.url);
   await h.atRest(page, 'the browser screen');
-  const seen = await h.canvasAgainstPng(page, server.url + 'dumps/browser.png');
+  const seen = await h.canvasSettlesOn(page, server.url + 'dumps/browser.png');
   assert.deepEqual(seen, { differ: 0, first: null }, 'canvas pixels against the headless PNG');
   const s = await h.state(page);
   assert.equal(s.cwd, 'C:\\');

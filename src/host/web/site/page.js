@@ -29,6 +29,7 @@
   let framePending = false;
   let restartWanted = false;  // files came while the program was busy: start again at its next key wait
   const drives = { C: new Map(), D: new Map() };  // name -> Uint8Array, kept across instances
+  const arrived = new Map();  // files for D: that the next run gets
   let written = [];           // files the program finished writing, looked at once it waits
 
   function say(text, isError) {
@@ -328,6 +329,10 @@
       current.quibPage = null;
       current.quibStopped = true;
     }
+    for (const [name, data] of arrived) {
+      drives.D.set(name, data);
+    }
+    arrived.clear();
     current = null;
     stats.ended = false;
     restartButton.hidden = true;
@@ -368,40 +373,29 @@
       return;
     }
     let room = kDriveBytes - driveBytes('D');
+    for (const data of arrived.values()) {
+      room -= data.length;
+    }
+    const taken = [];
     const left = [];
-    let added = 0;
     for (const file of files) {
-      if (file.size > room || drives.D.size >= kDriveFiles || file.name.includes('/')) {
+      if (file.size > room || drives.D.size + arrived.size + taken.length >= kDriveFiles ||
+          file.name.includes('/') || file.name === '.' || file.name === '..') {
         left.push(file.name);
         continue;
       }
       room -= file.size;
-      added++;
-      drives.D.set(file.name, null);  // the place is taken now; the bytes follow
+      taken.push(file);
     }
-    const reads = [];
-    for (const file of files) {
-      if (drives.D.has(file.name) && drives.D.get(file.name) === null) {
-        reads.push(file.arrayBuffer().then((buffer) => drives.D.set(file.name, new Uint8Array(buffer)),
-                                           () => drives.D.delete(file.name)));
-      }
-    }
-    Promise.all(reads).then(() => {
+    Promise.all(taken.map((file) => file.arrayBuffer().then(
+      (buffer) => arrived.set(file.name, new Uint8Array(buffer)),
+      () => left.push(file.name)))).then(() => {
+      const added = taken.length - left.filter((name) => taken.some((f) => f.name === name)).length;
       say(left.length > 0
         ? 'D: holds at most 32 MiB and 1000 files: ' + left.join(', ') + ' left out.'
         : added + ' file' + (added === 1 ? '' : 's') + ' put on D:.', left.length > 0);
-      if (added === 0) {
+      if (arrived.size === 0) {
         return;
-      }
-      if (current !== null && current.FS) {
-        // Keeps what the program changed on D: and adds the new files over it.
-        const fresh = drives.D;
-        keep(current, 'D');
-        for (const [name, data] of fresh) {
-          if (data !== null) {
-            drives.D.set(name, data);
-          }
-        }
       }
       if (current === null || stats.ended || current.quibWaitingForKey) {
         start('/d');

@@ -88,23 +88,34 @@ export async function until(page, what, test, arg, timeoutMs = 20000) {
   }
 }
 
-// Until the program waits for a key and the canvas has drawn every frame
-// given to it for a while: the screen at rest.
+// Until the program waits for a key with the same PC state for a while,
+// and the canvas has drawn every frame given to it: the screen at rest. A
+// blinking cursor goes on giving frames; nothing else may.
 export async function atRest(page, what) {
-  let last = -1;
+  let last = null;
   const end = Date.now() + 30000;
   for (;;) {
-    const s = await page.evaluate(() => ({
-      waiting: window.quibTest.waitingForKey() || window.quibTest.stats.ended,
-      given: window.quibTest.stats.framesGiven,
-      drawn: window.quibTest.stats.framesDrawn,
-    }));
-    if (s.waiting && s.given === last && s.drawn > 0) {
+    const s = await page.evaluate(() => {
+      const pc = window.quibTest.state();
+      const blinking = pc !== null && pc.cursor.visible;
+      if (pc !== null) {
+        delete pc.frames;
+        delete pc.time_ms;
+      }
+      return {
+        waiting: window.quibTest.waitingForKey() || window.quibTest.stats.ended,
+        pc: JSON.stringify(pc),
+        frames: blinking ? 'blinking' : window.quibTest.stats.framesGiven,
+        drawn: window.quibTest.stats.framesDrawn,
+      };
+    });
+    const sample = JSON.stringify([s.pc, s.frames]);
+    if (s.waiting && sample === last && s.drawn > 0) {
       return;
     }
-    last = s.waiting ? s.given : -1;
+    last = s.waiting ? sample : null;
     if (Date.now() > end) {
-      throw new Error('the screen never came to rest: ' + what);
+      throw new Error(`the screen never came to rest: ${what} (${JSON.stringify(s)})`);
     }
     await sleep(400);
   }

@@ -19,9 +19,9 @@
 // clang-format off
 
 // Sleeps in the browser's event loop until the timeout (ms; negative: none)
-// or until a key wakes it. `forKey` tells the page the program waits for a
-// key, the moment when it may start the program afresh on dropped files.
-EM_ASYNC_JS(void, QuibWait, (double timeoutMs, int forKey), {
+// or until a key wakes it. `reason` is the WaitReason: in a keyboard read
+// (2) the page may start the program afresh on dropped files.
+EM_ASYNC_JS(void, QuibWait, (double timeoutMs, int reason), {
     // A run the page has replaced by a fresh one sleeps for good.
     const forever = () => new Promise(() => {});
     if (Module.quibStopped) {
@@ -39,12 +39,14 @@ EM_ASYNC_JS(void, QuibWait, (double timeoutMs, int forKey), {
         if (timeoutMs >= 0) {
             timer = setTimeout(Module.quibWake, timeoutMs);
         }
-        Module.quibWaitingForKey = forKey !== 0;
-        if (forKey !== 0 && Module.quibPage) {
+        Module.quibWaitReason = ["timer", "retrace", "key", "poll"][reason];
+        Module.quibWaitingForKey = reason === 2;
+        if (reason === 2 && Module.quibPage) {
             Module.quibPage.waitingForKey(Module);
         }
     });
     Module.quibWaitingForKey = false;
+    Module.quibWaitReason = null;
     if (Module.quibStopped) {
         await forever();
     }
@@ -93,6 +95,12 @@ EM_JS(void, QuibWakeUp, (), {
 namespace host::web {
 
 namespace {
+
+// QuibWait's names for them.
+static_assert(static_cast<int>(WaitReason::Timer) == 0 &&
+              static_cast<int>(WaitReason::Retrace) == 1 &&
+              static_cast<int>(WaitReason::KeyboardRead) == 2 &&
+              static_cast<int>(WaitReason::KeyPoll) == 3);
 
 constexpr int kKeyQueueSize = 64;  // a typist far ahead of the program loses keys, as on a PC
 
@@ -178,7 +186,7 @@ void WebHost::WaitUntil(uint64_t deadlineUs, WaitReason reason)
         if (deadlineUs != kNoDeadline) {
             timeoutMs = std::ceil(static_cast<double>(deadlineUs - now) / 1000.0);
         }
-        QuibWait(timeoutMs, reason == WaitReason::KeyboardRead ? 1 : 0);
+        QuibWait(timeoutMs, static_cast<int>(reason));
     }
 }
 

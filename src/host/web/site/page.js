@@ -432,13 +432,19 @@
     stats,
     // The PC's state as the headless host's `state` dump writes it.
     state() {
-      if (current === null || typeof current._QuibStateJson !== 'function') {
-        return null;
+      if (current === null || !current.calledRun) {
+        return null;  // not running yet
       }
       return JSON.parse(current.UTF8ToString(current._QuibStateJson()));
     },
+    // In a keyboard read: the program's rest.
     waitingForKey() {
       return current !== null && current.quibWaitingForKey === true;
+    },
+    // What the program waits for now: "key", "poll" (testing for a key in
+    // a loop), "retrace", "timer", or null while it runs or before it starts.
+    waitReason() {
+      return current !== null && current.quibWaitReason ? current.quibWaitReason : null;
     },
   };
 

@@ -101,7 +101,7 @@
   // ---- sound -----------------------------------------------------------------
 
   // Browsers start audio only after a user gesture: the first key press.
-  const speaker = { audio: null, oscillator: null, gain: null, hz: 0 };
+  const speaker = { audio: null, oscillator: null, gain: null, hz: 0, recent: [] };
 
   function startSound() {
     if (speaker.audio !== null || typeof AudioContext !== 'function') {
@@ -119,6 +119,7 @@
 
   function tone(hz) {
     speaker.hz = hz;
+    speaker.recent = speaker.recent.concat([hz]).slice(-16);
     if (speaker.audio === null) {
       return;
     }
@@ -436,6 +437,11 @@
         return null;  // not running yet
       }
       return JSON.parse(current.UTF8ToString(current._QuibStateJson()));
+    },
+    // Whether the Web Audio speaker runs, and the last tones given to it.
+    sound() {
+      return { running: speaker.audio !== null && speaker.audio.state === 'running',
+               recent: speaker.recent.slice() };
     },
     // In a keyboard read: the program's rest.
     waitingForKey() {

@@ -91,5 +91,27 @@ test('F-keys and Alt combinations are kept from the browser', async () => {
   });
   // F11 stays the browser's own full screen.
   assert.deepEqual(kept, { 'F5': true, 'Alt-F': true, 'F11': false });
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('keys by the ten thousand cost the program nothing it keeps', async () => {
+  // Each key passes its strings on the C stack while the program sleeps;
+  // all of it must be given back at once, not when the program ends.
+  const page = await h.open(browser, server.url);
+  await h.atRest(page, 'the browser screen');
+  await page.evaluate(() => {
+    const canvas = document.getElementById('canvas');
+    for (let i = 0; i < 20000; i++) {
+      canvas.dispatchEvent(new KeyboardEvent('keydown',
+        { key: 'Shift', code: 'ShiftLeft', shiftKey: true, bubbles: true, cancelable: true }));
+    }
+  });
+  await h.press(page, 'F1');
+  await h.sleep(200);
+  await h.atRest(page, 'the help');
+  assert.deepEqual(await h.canvasSettlesOn(page, server.url + 'dumps/help.png'),
+                   { differ: 0, first: null }, 'the help, after all those keys');
+  assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -146,6 +146,24 @@
     return m;
   }
 
+  // Hands one keydown to the program, its two strings on the C stack for the
+  // call. Not through ccall: while the program sleeps in a wait, ccall would
+  // put off giving the stack back until the program ends.
+  function keyDown(m, code, key, mods) {
+    const top = m.stackSave();
+    try {
+      const text = (value) => {
+        const size = value.length * 4 + 1;
+        const at = m.stackAlloc(size);
+        m.stringToUTF8(value, at, size);
+        return at;
+      };
+      m._QuibKeyDown(text(code.substring(0, 32)), text(key.substring(0, 32)), mods);
+    } finally {
+      m.stackRestore(top);
+    }
+  }
+
   canvas.addEventListener('keydown', (e) => {
     // F11 stays the browser's full screen, F12 its tools; every other key
     // is the program's, F1-F10 and Alt combinations included.
@@ -154,9 +172,8 @@
     }
     e.preventDefault();
     startSound();
-    if (current !== null && !stats.ended) {
-      current.ccall('QuibKeyDown', 'number', ['string', 'string', 'number'],
-                    [e.code, e.key, modifiers(e)]);
+    if (current !== null && current.calledRun && !stats.ended) {
+      keyDown(current, e.code, e.key, modifiers(e));
     }
   });
   // A lone Alt released would open the browser's menu in some browsers.

@@ -96,7 +96,7 @@ namespace host::web {
 
 namespace {
 
-// QuibWait's names for them.
+// QuibWait takes the reason by these numbers.
 static_assert(static_cast<int>(WaitReason::Timer) == 0 &&
               static_cast<int>(WaitReason::Retrace) == 1 &&
               static_cast<int>(WaitReason::KeyboardRead) == 2 &&

@@ -161,9 +161,11 @@ export function headless(drives, lines, { program = 'quibview', folder = 'c' } =
   }
 }
 
-// How many of the canvas's pixels differ from the PNG at `url`, and the first.
-export async function canvasAgainstPng(page, url) {
-  return page.evaluate(async (pngUrl) => {
+// How many of the canvas's pixels differ from the PNG at `url`, and the
+// first; `ignore` ({x, y, width, height}) leaves a box out (a blinking
+// cursor's cell).
+export async function canvasAgainstPng(page, url, ignore = null) {
+  return page.evaluate(async (pngUrl, box) => {
     const img = new Image();
     img.src = pngUrl;
     await img.decode();
@@ -181,16 +183,28 @@ export async function canvasAgainstPng(page, url) {
     let differ = 0;
     let first = null;
     for (let i = 0; i < want.length; i += 4) {
+      const x = (i / 4) % shown.width;
+      const y = Math.floor(i / 4 / shown.width);
+      if (box !== null && x >= box.x && x < box.x + box.width && y >= box.y &&
+          y < box.y + box.height) {
+        continue;
+      }
       if (want[i] !== got[i] || want[i + 1] !== got[i + 1] || want[i + 2] !== got[i + 2]) {
         if (first === null) {
-          const p = i / 4;
-          first = { x: p % shown.width, y: Math.floor(p / shown.width) };
+          first = { x, y };
         }
         differ++;
       }
     }
     return { differ, first };
-  }, url);
+  }, url, ignore);
+}
+
+// The text cell of the cursor in a headless `state` dump, as a box of pixels.
+export function cursorCell(stateFile) {
+  const s = JSON.parse(fs.readFileSync(stateFile, 'utf8'));
+  return { x: (s.cursor.col - 1) * 9, y: (s.cursor.row - 1) * s.char_height, width: 9,
+           height: s.char_height };
 }
 
 export function state(page) {
@@ -200,10 +214,10 @@ export function state(page) {
 // The canvas comes to equal the PNG at `url` and stays so: polled for a
 // while, since "at rest" is judged from outside and a last frame may still
 // be on its way. Returns the last comparison.
-export async function canvasSettlesOn(page, url, timeoutMs = 5000) {
+export async function canvasSettlesOn(page, url, ignore = null, timeoutMs = 5000) {
   const end = Date.now() + timeoutMs;
   for (;;) {
-    const seen = await canvasAgainstPng(page, url);
+    const seen = await canvasAgainstPng(page, url, ignore);
     if (seen.differ === 0 || Date.now() > end) {
       return seen;
     }

@@ -14,6 +14,7 @@ before(async () => {
   h.headless(drives, [
     'idle', 'key F1', 'idle', `png ${path.join(drives, 'help.png')}`,
     'key Esc', 'idle', 'key Esc', 'idle', `png ${path.join(drives, 'exit.png')}`,
+    `state ${path.join(drives, 'exit.json')}`,
   ]);
   server = await h.serve(drives);
   browser = await h.launch();
@@ -62,7 +63,9 @@ test('F1 shows the help and Esc twice the exit picture, as the headless host dra
                 () => window.quibTest.stats.framesDrawn > 0 &&
                       !document.getElementById('restart').hidden);
   await h.sleep(100);
-  assert.deepEqual(await h.canvasSettlesOn(page, server.url + 'dumps/exit.png'),
+  // The DOS cursor blinks below the picture: its phase is the moment's.
+  const cursor = h.cursorCell(path.join(drives, 'exit.json'));
+  assert.deepEqual(await h.canvasSettlesOn(page, server.url + 'dumps/exit.png', cursor),
                    { differ: 0, first: null }, 'the exit picture stays');
   // Start again: a fresh run on the same drives.
   await page.click('#restart');
@@ -112,6 +115,21 @@ test('keys by the ten thousand cost the program nothing it keeps', async () => {
   await h.atRest(page, 'the help');
   assert.deepEqual(await h.canvasSettlesOn(page, server.url + 'dumps/help.png'),
                    { differ: 0, first: null }, 'the help, after all those keys');
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('in full screen Esc goes to the program, and the button leaves full screen', async () => {
+  const page = await h.open(browser, server.url);
+  await h.atRest(page, 'the browser screen');
+  await page.click('#fullscreen');
+  await h.until(page, 'full screen', () => document.fullscreenElement !== null);
+  await h.press(page, 'Escape');
+  await h.until(page, 'the program to end', () => window.quibTest.stats.ended);
+  assert.equal(await page.evaluate(() => document.fullscreenElement.tagName), 'MAIN',
+               'Esc left the full screen alone');
+  await page.click('#fullscreen');
+  await h.until(page, 'the window again', () => document.fullscreenElement === null);
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -14,7 +14,9 @@
   const kStoragePrefix = 'quibview.drive.';  // + "C" or "D": that drive's \quibview.cfg
 
   const canvas = document.getElementById('canvas');
-  const screen = document.getElementById('screen');
+  // Full screen shows the screen with the hint and the buttons below it, so
+  // that the page's button can leave it again.
+  const fullScreenPart = document.querySelector('main');
   const message = document.getElementById('message');
   const downloads = document.getElementById('downloads');
   const restartButton = document.getElementById('restart');
@@ -57,10 +59,10 @@
   // Whole factors that fit, as the window host scales; the 4:3 shape makes
   // the 400 lines 540 high.
   function layout() {
-    const full = document.fullscreenElement === screen;
+    const full = document.fullscreenElement === fullScreenPart;
     const shapeHeight = aspectBox.checked ? kWidth * 3 / 4 : kHeight;
     const roomWidth = full ? window.innerWidth : document.documentElement.clientWidth - 24;
-    const roomHeight = full ? window.innerHeight : window.innerHeight - 150;
+    const roomHeight = window.innerHeight - (full ? 90 : 150);
     const factor = Math.max(1, Math.floor(Math.min(roomWidth / kWidth, roomHeight / shapeHeight)));
     canvas.style.width = factor * kWidth + 'px';
     canvas.style.height = factor * shapeHeight + 'px';
@@ -68,7 +70,8 @@
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', () => {
     layout();
-    if (document.fullscreenElement !== screen && navigator.keyboard && navigator.keyboard.unlock) {
+    if (document.fullscreenElement !== fullScreenPart && navigator.keyboard &&
+        navigator.keyboard.unlock) {
       navigator.keyboard.unlock();
     }
     canvas.focus();
@@ -86,7 +89,7 @@
       document.exitFullscreen();
       return;
     }
-    screen.requestFullscreen().then(() => {
+    fullScreenPart.requestFullscreen().then(() => {
       // Esc goes to the program in full screen; the button or F11 leaves it.
       if (navigator.keyboard && navigator.keyboard.lock) {
         navigator.keyboard.lock(['Escape']).catch(() => {});

@@ -1,11 +1,11 @@
 #include "host/window/window_host.h"
 
 #include "host/child_spawn.h"
+#include "host/frame_inputs.h"
 #include "host/render/render.h"
 #include "host/render_files/console_font.h"
 #include "host/window/canvas.h"
 #include "host/window/child_process.h"
-#include "host/frame_inputs.h"
 #include "host/window/key_map.h"
 #include "host/window/speaker.h"
 

@@ -45,6 +45,7 @@ before(async () => {
 after(async () => {
   await browser.close();
   server.close();
+  fs.rmSync(drives, { recursive: true, force: true });
 });
 
 test('a file chosen with the button, then one dropped, land on D: and are listed there', async () => {

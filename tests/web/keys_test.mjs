@@ -1,6 +1,7 @@
 // Keys reach the program as in the window host: the list, the viewer and
 // its scroll, F1's help, Esc to the exit picture, and the page's restart.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import * as h from './helpers.mjs';
@@ -23,6 +24,7 @@ before(async () => {
 after(async () => {
   await browser.close();
   server.close();
+  fs.rmSync(drives, { recursive: true, force: true });
 });
 
 test('Down and Enter open the tall picture, whose scroll moves the start address', async () => {

@@ -1,6 +1,7 @@
 // The page loads cleanly and shows what the headless host shows; without
 // WebAssembly it says why it cannot run.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import path from 'node:path';
 import { after, before, test } from 'node:test';
 import * as h from './helpers.mjs';
@@ -19,6 +20,7 @@ before(async () => {
 after(async () => {
   await browser.close();
   server.close();
+  fs.rmSync(drives, { recursive: true, force: true });
 });
 
 test('the page loads without a console error and shows the browser as the headless host draws it', async () => {

@@ -25,6 +25,7 @@ before(async () => {
 after(async () => {
   await browser.close();
   server.close();
+  fs.rmSync(drives, { recursive: true, force: true });
 });
 
 test('the answers written by quib-app are offered as a download', async () => {

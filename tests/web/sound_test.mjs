@@ -1,20 +1,24 @@
 // The PC speaker through Web Audio, started by the first key press; and
 // files dropped while the program is busy wait for its next key read.
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { after, before, test } from 'node:test';
 import * as h from './helpers.mjs';
 
 let browser;
+let drives;
 let server;
 
 before(async () => {
-  server = await h.serve(h.drivesLike());
+  drives = h.drivesLike();
+  server = await h.serve(drives);
   browser = await h.launch();
 });
 
 after(async () => {
   await browser.close();
   server.close();
+  fs.rmSync(drives, { recursive: true, force: true });
 });
 
 // Drops one file of our own on the page.

@@ -23,6 +23,8 @@
 #include "dos/runtime.h"
 #include "host/headless/headless_host.h"
 #include "host/render/render.h"
+#include "host/render_files/console_font.h"
+#include "host/render_files/png_writer.h"
 #include "pc/dos_names.h"
 #include "pc/machine.h"
 #include "textui/console.h"

@@ -52,6 +52,11 @@ public:
     // Runs a child in the foreground and waits for it. Returns its exit status,
     // or one of the kChild... values above when it did not run.
     virtual int RunChild(const ChildSpec& child) = 0;
+    // A file the program has finished writing (closed after creating or
+    // writing it, or renamed into place), by its host path. The web page
+    // keeps settings and offers downloads from here; the other hosts, whose
+    // files are the user's own, need nothing.
+    virtual void FileWritten(const std::string& /*hostPath*/) {}
 };
 
 }  // namespace host

@@ -1,11 +1,13 @@
 #include "pc/dos_file_ops.h"
 
+#include "host/host.h"
 #include "pc/dos_codes.h"
 #include "pc/dos_folder_cache.h"
 #include "pc/dos_host_folder.h"
 #include "pc/dos_names.h"
 #include "pc/dos_pack_fs.h"
 #include "pc/dos_paths.h"
+#include "pc/machine.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -231,6 +233,8 @@ uint16_t DosRenameFile(std::string_view from, std::string_view to)
     if (renamed != 0) {
         return errno == EXDEV ? kDosErrNotSameDevice : kDosErrAccessDenied;
     }
+    // A file written under a temporary name is in place now.
+    PcHost().FileWritten(DosHostPathText(target, name));
     return 0;
 }
 

@@ -1,17 +1,21 @@
 #include "pc/dos_handles.h"
 
+#include "host/host.h"
 #include "pc/dos_codes.h"
 #include "pc/dos_folder_cache.h"
 #include "pc/dos_host_folder.h"
 #include "pc/dos_names.h"
 #include "pc/dos_pack_fs.h"
 #include "pc/dos_paths.h"
+#include "pc/machine.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
+#include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace pc {
@@ -30,6 +34,8 @@ struct OpenFile {
     {
         return fd >= 0 || member.bytes != nullptr;
     }
+    std::string hostPath;  // what the host is told of a file written, never opened again
+    bool written = false;  // created or written to: the host hears of it at the close
 
     OpenFile()                           = default;
     OpenFile(const OpenFile&)            = delete;
@@ -46,6 +52,8 @@ struct OpenFile {
         }
         member   = {};
         position = 0;
+        hostPath.clear();
+        written = false;
     }
 };
 
@@ -68,13 +76,15 @@ OpenFile* FileOf(uint16_t handle)
     return &g.files[handle];
 }
 
-uint16_t TakeHandle(int fd, uint8_t access, uint16_t& handle)
+uint16_t TakeHandle(int fd, uint8_t access, std::string hostPath, bool created, uint16_t& handle)
 {
     for (uint16_t h = kDosFirstFileHandle; h < kDosHandleCount; h++) {
         if (!g.files[h].InUse()) {
-            g.files[h].fd     = fd;
-            g.files[h].access = access;
-            handle            = h;
+            g.files[h].fd       = fd;
+            g.files[h].access   = access;
+            g.files[h].hostPath = std::move(hostPath);
+            g.files[h].written  = created;
+            handle              = h;
             return 0;
         }
     }
@@ -201,6 +211,7 @@ uint16_t DosCreateFile(std::string_view path, uint16_t attributes, uint16_t& han
     }
     DosEntry entry;
     int fd = -1;
+    std::string hostPath;
     if (DosFindLast(p, entry) == 0) {
         // DOS replaces only ordinary files: not hidden, system or read-only ones.
         constexpr uint8_t kKept =
@@ -210,17 +221,19 @@ uint16_t DosCreateFile(std::string_view path, uint16_t attributes, uint16_t& han
         }
         fd = OpenRegular(p, entry.hostName, O_RDWR | O_TRUNC);
         DosFolderDropAll();
+        hostPath = DosHostPathText(p, entry.hostName);
     } else {
         std::string name = DosHostSpelling(DosCreationName(p.last));
         if (name.empty()) {
             return kDosErrPathNotFound;
         }
         fd = CreateNew(p, name, attributes);
+        hostPath = DosHostPathText(p, name);
     }
     if (fd < 0) {
         return errno == ENOENT ? kDosErrPathNotFound : kDosErrAccessDenied;
     }
-    return TakeHandle(fd, 2, handle);
+    return TakeHandle(fd, 2, std::move(hostPath), true, handle);
 }
 
 uint16_t DosCreateNewFile(std::string_view path, uint16_t attributes, uint16_t& handle)
@@ -247,7 +260,7 @@ uint16_t DosCreateNewFile(std::string_view path, uint16_t attributes, uint16_t& 
                : errno == ENOENT ? kDosErrPathNotFound
                                  : kDosErrAccessDenied;
     }
-    return TakeHandle(fd, 2, handle);
+    return TakeHandle(fd, 2, DosHostPathText(p, name), true, handle);
 }
 
 uint16_t DosOpenFile(std::string_view path, uint8_t access, uint16_t& handle)
@@ -276,10 +289,11 @@ uint16_t DosOpenFile(std::string_view path, uint8_t access, uint16_t& handle)
     }
     constexpr int kFlags[] = {O_RDONLY, O_WRONLY, O_RDWR};
     int fd                 = OpenRegular(p, entry.hostName, kFlags[access]);
+    std::string hostPath   = DosHostPathText(p, entry.hostName);
     if (fd < 0) {
         return errno == ENOENT ? kDosErrFileNotFound : kDosErrAccessDenied;
     }
-    return TakeHandle(fd, access, handle);
+    return TakeHandle(fd, access, std::move(hostPath), false, handle);
 }
 
 uint16_t DosCloseFile(uint16_t handle)
@@ -291,7 +305,12 @@ uint16_t DosCloseFile(uint16_t handle)
     if (f == nullptr) {
         return kDosErrInvalidHandle;
     }
+    bool written     = f->written;
+    std::string path = f->hostPath;
     f->Close();
+    if (written) {
+        PcHost().FileWritten(path);
+    }
     return 0;
 }
 
@@ -350,6 +369,7 @@ uint16_t DosWriteFile(uint16_t handle, FarPtr buffer, uint16_t count, uint16_t& 
         return kDosErrAccessDenied;
     }
     DosFolderDropAll();  // its size and time change, wherever it is listed
+    f->written = true;
     if (count == 0) {
         off_t here = lseek(f->fd, 0, SEEK_CUR);
         if (here < 0 || ftruncate(f->fd, here) != 0) {

@@ -1,6 +1,6 @@
 #include "pc/dos_names.h"
 
-#include "host/render/cp437.h"
+#include "host/cp437.h"
 
 #include <map>
 #include <set>

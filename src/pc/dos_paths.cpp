@@ -372,6 +372,22 @@ uint16_t DosListDirectory(const DosPath& path, std::vector<DosEntry>& entries)
     return DosListFolder(DosDriveRoot(path.drive), folder, entries);
 }
 
+std::string DosHostPathText(const DosPath& path, const std::string& name)
+{
+    std::string text = DosDriveRoot(path.drive).realPath;
+    auto add         = [&text](const std::string& part) {
+        if (text.empty() || text.back() != '/') {
+            text += '/';
+        }
+        text += part;
+    };
+    for (const DosPathPart& part : path.dirs) {
+        add(part.host);
+    }
+    add(name);
+    return text;
+}
+
 uint16_t DosResolvePath(std::string_view path, DosPath& out)
 {
     out       = DosPath{};

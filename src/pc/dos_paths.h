@@ -56,6 +56,10 @@ WalkStatus DosOpenFolder(const DosPath& path, WalkFolder& out);
 // The entries of the folder `path` names (its `last` is not looked at): 0 or 3.
 uint16_t DosListDirectory(const DosPath& path, std::vector<DosEntry>& entries);
 
+// The host path text of `name` in the folder `path` names: for telling the
+// host which file was written, never for opening it (that is the walk's).
+std::string DosHostPathText(const DosPath& path, const std::string& name);
+
 // Resolves every folder of `path` ("\" and "/" both separate): 0, 3 when a
 // folder is missing or the text is no DOS path, 15 when the drive is absent.
 uint16_t DosResolvePath(std::string_view path, DosPath& out);

@@ -1,6 +1,8 @@
 // Each picture as the VGA shows it, drawn on a fresh PC and rasterised; the
 // PNGs land in <build>/screens/ (docs/screens/ holds copies for the README).
 #include "host/render/render.h"
+#include "host/render_files/console_font.h"
+#include "host/render_files/png_writer.h"
 #include "pc/memory.h"
 #include "pc_test.h"
 #include "screens/screens.h"

@@ -1,4 +1,6 @@
 #include "host/render/render.h"
+#include "host/render_files/console_font.h"
+#include "host/render_files/png_writer.h"
 #include "viewer_fixture.h"
 
 #include <array>

@@ -1,5 +1,6 @@
 #include "dos/dos_memory.h"
 #include "host/render/render.h"
+#include "host/render_files/console_font.h"
 #include "pc/vga_attribute.h"
 #include "pc/vga_sequencer.h"
 #include "viewer/sauce_flags.h"

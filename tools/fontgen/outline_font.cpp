@@ -1,6 +1,6 @@
 #include "fontgen/outline_font.h"
 
-#include "host/render/cp437.h"
+#include "host/cp437.h"
 
 #include <sys/stat.h>
 

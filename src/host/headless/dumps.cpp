@@ -1,7 +1,6 @@
 #include "host/headless/dumps.h"
 
 #include "host/headless/text_codec.h"
-#include "host/render/render.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +10,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+
+#ifdef QUIB_HAVE_PNG_WRITER
+#include "host/render/render.h"
+#include "host/render_files/console_font.h"
+#include "host/render_files/png_writer.h"
+#endif
 
 namespace host::headless {
 namespace {
@@ -161,6 +166,7 @@ std::string DumpState(const Display& d, uint64_t nowUs, size_t keysQueued)
 
 bool DumpPng(const Display& d, const std::string& path, std::string& error)
 {
+#ifdef QUIB_HAVE_PNG_WRITER
     std::string target;
     Target how = DumpTarget(path, target, error);
     if (how == Target::Refused) {
@@ -186,6 +192,12 @@ bool DumpPng(const Display& d, const std::string& path, std::string& error)
         return false;
     }
     return true;
+#else
+    (void)d;
+    (void)path;
+    error = "this build has no PNG writer";
+    return false;
+#endif
 }
 
 bool WriteFileReplacing(const std::string& path, const std::string& data, std::string& error)

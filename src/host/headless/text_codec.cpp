@@ -1,6 +1,6 @@
 #include "host/headless/text_codec.h"
 
-#include "host/render/cp437.h"
+#include "host/cp437.h"
 
 #include <cstdio>
 

@@ -2,14 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <csetjmp>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace host::render {
 namespace {
@@ -96,27 +88,31 @@ inline void DrawCellRow(uint32_t* out, uint16_t bits, uint32_t fg, uint32_t bg)
     }
 }
 
+// The built-in glyphs, unless UseFonts came first.
+void LoadBuiltInOnce()
+{
+    if (!state.loaded) {
+        Font font16;
+        Font font8;
+        FontBuiltIn(font16, font8);
+        UseFonts(font16, font8);
+    }
+}
+
 }  // namespace
 
-bool LoadFonts(std::string& error)
+void UseFonts(const Font& font16, const Font& font8)
 {
-    if (state.loaded) {
-        return true;
-    }
-    const std::string dir = FontDir();
-    if (dir.empty()) {
-        FontBuiltIn(state.fonts[0], state.fonts[1]);
-    } else if (!FontLoadAll(dir, state.fonts[0], state.fonts[1], error)) {
-        return false;
-    }
+    state.fonts[0] = font16;
+    state.fonts[1] = font8;
     BuildCellRows(state.fonts[0], state.cells[0]);
     BuildCellRows(state.fonts[1], state.cells[1]);
     state.loaded = true;
-    return true;
 }
 
 const Font& LoadedFont(int charHeight)
 {
+    LoadBuiltInOnce();
     return state.fonts[FontIndex(charHeight)];
 }
 
@@ -135,6 +131,7 @@ template <int kCellWidth>
 void DrawCellLines(const Display& d, const uint32_t* colours, int firstLine, int lineCount,
                    uint32_t* pixels, int stride)
 {
+    LoadBuiltInOnce();
     const int font        = FontIndex(d.charHeight);
     const int height      = font == 1 ? 8 : 16;
     const CellRows& cells = state.cells[font];

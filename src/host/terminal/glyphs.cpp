@@ -1,6 +1,6 @@
 #include "host/terminal/glyphs.h"
 
-#include "host/render/cp437.h"
+#include "host/cp437.h"
 
 #include <array>
 #include <cstring>

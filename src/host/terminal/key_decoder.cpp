@@ -1,6 +1,6 @@
 #include "host/terminal/key_decoder.h"
 
-#include "host/render/cp437.h"
+#include "host/cp437.h"
 #include "pc/key_codes.h"
 
 #include <cstring>

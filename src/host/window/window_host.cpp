@@ -3,6 +3,7 @@
 #include "host/child_spawn.h"
 #include "host/key_queue.h"
 #include "host/render/render.h"
+#include "host/render_files/console_font.h"
 #include "host/snapshot.h"
 #include "host/window/canvas.h"
 #include "host/window/child_process.h"

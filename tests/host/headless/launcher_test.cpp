@@ -1,6 +1,6 @@
 // Runs the demo program through the launcher as a user would, with
 // QUIB_DISPLAY=headless and a script, and checks exit statuses and dumps.
-#include "host/render/render.h"
+#include "host/render_files/console_font.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -15,6 +15,8 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+#include "host/render_files/console_font.h"
 
 namespace {
 

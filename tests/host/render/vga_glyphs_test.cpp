@@ -4,6 +4,7 @@
 #include "fontgen/outline_font.h"
 #include "host/render/render.h"
 #include "host/render/vga_glyphs.h"
+#include "host/render_files/console_font.h"
 
 #include <array>
 #include <cstdlib>

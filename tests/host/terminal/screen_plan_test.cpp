@@ -1,4 +1,4 @@
-#include "host/render/cp437.h"
+#include "host/cp437.h"
 #include "host/terminal/screen_plan.h"
 #include "test_snapshot.h"
 #include "vt_model.h"

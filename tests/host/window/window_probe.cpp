@@ -8,6 +8,7 @@
 //   window_probe TITLE PNG
 
 #include "host/render/render.h"
+#include "host/render_files/png_writer.h"
 #include "host/window/window_host.h"
 
 #include <cstdio>

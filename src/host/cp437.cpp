@@ -1,4 +1,4 @@
-#include "host/render/cp437.h"
+#include "host/cp437.h"
 
 #include <algorithm>
 #include <array>

@@ -1,3 +1,5 @@
+#include "host/render_files/png_writer.h"
+
 #include "host/render/render.h"
 #include "host/render/render_internal.h"
 
@@ -11,6 +13,7 @@
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace host::render {
 

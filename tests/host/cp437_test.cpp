@@ -1,4 +1,4 @@
-#include "host/render/cp437.h"
+#include "host/cp437.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -2,6 +2,8 @@
 // exactly the pixels the rasteriser draws, whatever the cells, colours,
 // blink, cursor, font and start address.
 #include "host/render/render.h"
+#include "host/render_files/console_font.h"
+#include "host/render_files/png_writer.h"
 
 #include <array>
 #include <cstdio>

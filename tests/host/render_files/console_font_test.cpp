@@ -1,5 +1,5 @@
-#include "host/render/cp437.h"
-#include "host/render/font.h"
+#include "host/cp437.h"
+#include "host/render_files/console_font.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -5,15 +5,95 @@
 #include "pc/dos_names.h"
 
 #include <algorithm>
+#include <array>
+#ifndef QUIB_NO_PACK_READER
 #include <archive.h>
 #include <archive_entry.h>
-#include <array>
 #include <clocale>
 #include <locale.h>
 #include <map>
 #include <unistd.h>
+#endif
 
 namespace pc {
+namespace {
+
+constexpr std::array<std::string_view, 11> kPackExtensions = {
+    "ZIP", "LZH", "LHA", "RAR", "7Z", "TAR", "TGZ", "TBZ", "TXZ", "CAB", "ISO",
+};
+static_assert(kPackExtensions.size() == 11);
+
+}  // namespace
+
+bool DosPackHasPackName(std::string_view hostName)
+{
+    size_t dot = hostName.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) {
+        return false;
+    }
+    std::string ext = DosUpper(hostName.substr(dot + 1));
+    return std::find(kPackExtensions.begin(), kPackExtensions.end(), ext) != kPackExtensions.end();
+}
+
+
+int DosPackLookup(const DosPack& pack, int folder, std::string_view dosName)
+{
+    if (folder < 0 || static_cast<size_t>(folder) >= pack.nodes.size()) {
+        return -1;
+    }
+    for (int child : pack.nodes[folder].children) {
+        if (pack.nodes[child].dosName == dosName) {
+            return child;
+        }
+    }
+    return -1;
+}
+
+
+uint8_t DosPackAttributes(const DosPackNode& node)
+{
+    uint8_t attr = kDosAttrReadOnly | (node.directory ? kDosAttrDirectory : kDosAttrArchive);
+    if (!node.name.empty() && node.name[0] == '.') {
+        attr |= kDosAttrHidden;
+    }
+    return attr;
+}
+
+
+#ifdef QUIB_NO_PACK_READER
+
+// A build without libarchive (the web page's) reads no pack: every file is
+// a plain file to DOS.
+struct DosPackReader {};
+
+void DosPackReaderFree::operator()(DosPackReader* reader) const
+{
+    delete reader;
+}
+
+bool DosPackRecognise(int /*fd*/)
+{
+    return false;
+}
+
+bool DosPackOpen(HostFd /*fd*/, DosPack& /*pack*/, std::string& error)
+{
+    error = "this build reads no packs";
+    return false;
+}
+
+bool DosPackOpenMember(DosPack& /*outer*/, int /*node*/, DosPack& /*inner*/, std::string& error)
+{
+    error = "this build reads no packs";
+    return false;
+}
+
+uint16_t DosPackRead(DosPack& /*pack*/, int /*node*/, DosPackContent& /*out*/)
+{
+    return kDosErrAccessDenied;
+}
+
+#else
 
 // A libarchive reader over a pack's source, and the ordinal of the header
 // it gives next: reads of later members go on from where it is.
@@ -38,10 +118,6 @@ void DosPackReaderFree::operator()(DosPackReader* reader) const
 
 namespace {
 
-constexpr std::array<std::string_view, 11> kPackExtensions = {
-    "ZIP", "LZH", "LHA", "RAR", "7Z", "TAR", "TGZ", "TBZ", "TXZ", "CAB", "ISO",
-};
-static_assert(kPackExtensions.size() == 11);
 
 constexpr size_t kChunkBytes   = 64 * 1024;
 constexpr size_t kMaxPathBytes = 4096;
@@ -540,15 +616,6 @@ bool ListPack(DosPack& pack, std::string& error)
 
 }  // namespace
 
-bool DosPackHasPackName(std::string_view hostName)
-{
-    size_t dot = hostName.rfind('.');
-    if (dot == std::string_view::npos || dot == 0) {
-        return false;
-    }
-    std::string ext = DosUpper(hostName.substr(dot + 1));
-    return std::find(kPackExtensions.begin(), kPackExtensions.end(), ext) != kPackExtensions.end();
-}
 
 bool DosPackRecognise(int fd)
 {
@@ -589,27 +656,7 @@ bool DosPackOpenMember(DosPack& outer, int node, DosPack& inner, std::string& er
     return ListPack(inner, error);
 }
 
-int DosPackLookup(const DosPack& pack, int folder, std::string_view dosName)
-{
-    if (folder < 0 || static_cast<size_t>(folder) >= pack.nodes.size()) {
-        return -1;
-    }
-    for (int child : pack.nodes[folder].children) {
-        if (pack.nodes[child].dosName == dosName) {
-            return child;
-        }
-    }
-    return -1;
-}
 
-uint8_t DosPackAttributes(const DosPackNode& node)
-{
-    uint8_t attr = kDosAttrReadOnly | (node.directory ? kDosAttrDirectory : kDosAttrArchive);
-    if (!node.name.empty() && node.name[0] == '.') {
-        attr |= kDosAttrHidden;
-    }
-    return attr;
-}
 
 uint16_t DosPackRead(DosPack& pack, int node, DosPackContent& out)
 {
@@ -659,5 +706,7 @@ uint16_t DosPackRead(DosPack& pack, int node, DosPackContent& out)
     }
     return kDosErrAccessDenied;
 }
+
+#endif  // QUIB_NO_PACK_READER
 
 }  // namespace pc

@@ -1,8 +1,8 @@
 #include "dos/exec.h"
 
 #include "dos/runtime_internal.h"
-#include "pc/dos_process.h"
 #include "pc/dos_codes.h"
+#include "pc/dos_process.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "host/display.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
-
-#include "host/display.h"
 
 namespace host {
 
@@ -32,7 +32,7 @@ constexpr int kChildUnsupported = -3;  // this host runs no child processes
 // The narrow interface between the PC and whatever shows it. The PC calls it
 // from the program's one thread whenever it must wait or show something.
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // The PC keeps `display` current for the whole run; hosts read it at will.

@@ -227,7 +227,7 @@ uint16_t DosCreateFile(std::string_view path, uint16_t attributes, uint16_t& han
         if (name.empty()) {
             return kDosErrPathNotFound;
         }
-        fd = CreateNew(p, name, attributes);
+        fd       = CreateNew(p, name, attributes);
         hostPath = DosHostPathText(p, name);
     }
     if (fd < 0) {

@@ -35,7 +35,6 @@ bool DosPackHasPackName(std::string_view hostName)
     return std::find(kPackExtensions.begin(), kPackExtensions.end(), ext) != kPackExtensions.end();
 }
 
-
 int DosPackLookup(const DosPack& pack, int folder, std::string_view dosName)
 {
     if (folder < 0 || static_cast<size_t>(folder) >= pack.nodes.size()) {
@@ -49,7 +48,6 @@ int DosPackLookup(const DosPack& pack, int folder, std::string_view dosName)
     return -1;
 }
 
-
 uint8_t DosPackAttributes(const DosPackNode& node)
 {
     uint8_t attr = kDosAttrReadOnly | (node.directory ? kDosAttrDirectory : kDosAttrArchive);
@@ -58,7 +56,6 @@ uint8_t DosPackAttributes(const DosPackNode& node)
     }
     return attr;
 }
-
 
 #ifdef QUIB_NO_PACK_READER
 
@@ -117,7 +114,6 @@ void DosPackReaderFree::operator()(DosPackReader* reader) const
 }
 
 namespace {
-
 
 constexpr size_t kChunkBytes   = 64 * 1024;
 constexpr size_t kMaxPathBytes = 4096;
@@ -616,7 +612,6 @@ bool ListPack(DosPack& pack, std::string& error)
 
 }  // namespace
 
-
 bool DosPackRecognise(int fd)
 {
     Utf8Names utf8;
@@ -655,8 +650,6 @@ bool DosPackOpenMember(DosPack& outer, int node, DosPack& inner, std::string& er
     inner.depth  = outer.depth + 1;
     return ListPack(inner, error);
 }
-
-
 
 uint16_t DosPackRead(DosPack& pack, int node, DosPackContent& out)
 {

@@ -7,14 +7,14 @@
 // Offsets wrap at 16 bits inside their segment.
 namespace pc {
 
-constexpr uint16_t kBdaSegment = 0x0040;
-constexpr uint16_t kMonoTextSegment = 0xB000;
+constexpr uint16_t kBdaSegment        = 0x0040;
+constexpr uint16_t kMonoTextSegment   = 0xB000;
 constexpr uint16_t kColourTextSegment = 0xB800;
-constexpr uint32_t kMemoryBytes = 0x110000;
+constexpr uint32_t kMemoryBytes       = 0x110000;
 
 struct FarPtr {
     uint16_t segment = 0;
-    uint16_t offset = 0;
+    uint16_t offset  = 0;
 };
 
 uint8_t MemReadByte(uint16_t segment, uint16_t offset);

@@ -2,8 +2,8 @@
 
 #include "ansi/ansi_screen.h"
 #include "dos/runtime.h"
-#include "host/headless/headless_host.h"
 #include "host/cp437.h"
+#include "host/headless/headless_host.h"
 #include "host/render/render.h"
 #include "host/render/render_internal.h"
 #include "host/render_files/console_font.h"

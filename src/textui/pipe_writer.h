@@ -1,8 +1,8 @@
 #pragma once
 
-#include <cstdint>
-
 #include "textui/short_string.h"
+
+#include <cstdint>
 
 // Pipe-coded text straight into colour text memory at the hardware cursor.
 extern uint8_t PipeAttr;

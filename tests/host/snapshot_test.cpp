@@ -34,30 +34,30 @@ TEST(SnapshotTest, ChangesThatShowAndChangesThatDoNot)
 {
     const Case cases[] = {
         {                      "nothing",[](Pc&) {}, false                                         },
-        { "a character on the first row",      [](Pc& p) { p.text[0xFFE0] = 'A'; },  true},
-        {   "a character after the wrap",      [](Pc& p) { p.text[0x0100] = 'A'; },  true},
-        {         "far below the screen",      [](Pc& p) { p.text[0x8000] = 'A'; }, false},
-        {            "the start address",    [](Pc& p) { p.d.startAddress += 80; },  true},
-        {          "the preset row scan",     [](Pc& p) { p.d.presetRowScan = 3; },  true},
+        { "a character on the first row",     [](Pc& p) { p.text[0xFFE0] = 'A'; },  true},
+        {   "a character after the wrap",     [](Pc& p) { p.text[0x0100] = 'A'; },  true},
+        {         "far below the screen",     [](Pc& p) { p.text[0x8000] = 'A'; }, false},
+        {            "the start address",   [](Pc& p) { p.d.startAddress += 80; },  true},
+        {          "the preset row scan",    [](Pc& p) { p.d.presetRowScan = 3; },  true},
         {                      "50 rows",
          [](Pc& p) {
          p.d.rows       = 50;
          p.d.charHeight = 8;
-         },  true                                                                        },
-        {                  "a DAC value",           [](Pc& p) { p.dac[767] = 63; },  true},
-        {"an attribute palette register",      [](Pc& p) { p.palette[15] = 0x3F; },  true},
-        {             "the cursor shape",       [](Pc& p) { p.d.cursorStart = 0; },  true},
-        {          "the video mode byte", [](Pc& p) { p.d.videoMode = 1; },  true},
-        {              "the BIOS cursor",   [](Pc& p) { p.d.biosCursorRow = 5; }, false},
-        {        "the keys in the ring",     [](Pc& p) { p.d.keysWaiting = 3; }, false},
-        {     "frames, nothing blinking",           [](Pc& p) { p.d.frames += 8; }, false},
-        {     "frames, the cursor shown",  [](Pc& p) { p.d.cursorEnabled = true; },  true},
+         },  true                                                                       },
+        {                  "a DAC value",          [](Pc& p) { p.dac[767] = 63; },  true},
+        {"an attribute palette register",     [](Pc& p) { p.palette[15] = 0x3F; },  true},
+        {             "the cursor shape",      [](Pc& p) { p.d.cursorStart = 0; },  true},
+        {          "the video mode byte",        [](Pc& p) { p.d.videoMode = 1; },  true},
+        {              "the BIOS cursor",    [](Pc& p) { p.d.biosCursorRow = 5; }, false},
+        {         "the keys in the ring",      [](Pc& p) { p.d.keysWaiting = 3; }, false},
+        {     "frames, nothing blinking",          [](Pc& p) { p.d.frames += 8; }, false},
+        {     "frames, the cursor shown", [](Pc& p) { p.d.cursorEnabled = true; },  true},
         { "frames, a blinking character",
          [](Pc& p) {
          p.text[0xFFE1] = 0x87;
          p.d.frames += 8;
-         },  true                                                                        },
-        {                     "the time",        [](Pc& p) { p.d.timeUs += 1000; }, false},
+         },  true                                                                       },
+        {                     "the time",       [](Pc& p) { p.d.timeUs += 1000; }, false},
     };
     for (const Case& c : cases) {
         Pc pc;

@@ -16,8 +16,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/render_files/console_font.h"
-
 namespace {
 
 namespace fs = std::filesystem;

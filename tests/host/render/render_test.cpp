@@ -287,7 +287,7 @@ TEST_F(Rasterizer, EightDotCharactersMakeLinesOf640Pixels)
     ASSERT_EQ(RasterWidth(s.d), 640);
     std::fill(s.pixels.begin(), s.pixels.end(), 0x12345678u);
     s.Draw();
-    auto at             = [&](int x, int y) { return s.pixels[static_cast<size_t>(y) * 640 + x]; };
+    auto at          = [&](int x, int y) { return s.pixels[static_cast<size_t>(y) * 640 + x]; };
     const auto& line = LoadedFont(16).glyphs[0xC4];
     for (int y = 0; y < 16; y++) {
         for (int x = 0; x < 8; x++) {

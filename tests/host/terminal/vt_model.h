@@ -6,8 +6,8 @@
 #include <vector>
 
 // A small model of an xterm-like terminal, enough to replay what the screen
-// planner writes: CUP, SGR colours (16-colour ones as their index 0-15), ED, EL, DECSTBM, LF and RI scrolling
-// inside the region, pending wrap, cursor visibility, UTF-8 text.
+// planner writes: CUP, SGR colours (16-colour ones as their index 0-15), ED, EL, DECSTBM, LF and RI
+// scrolling inside the region, pending wrap, cursor visibility, UTF-8 text.
 namespace vt {
 
 constexpr uint32_t kDefault = 0xFD000000;  // the terminal's own colour

@@ -154,8 +154,8 @@ ChildRun Launch(const std::vector<Setting>& settings, bool terminal, const std::
                 setenv(s.name, s.value, 1);
             }
         }
-        char name[]  = "quibtest";
-        char* argv[] = {name, nullptr};
+        char name[]                  = "quibtest";
+        char* argv[]                 = {name, nullptr};
         constexpr ProgramInfo kProbe = {"quibtest", "", "reports its mappings", "", false};
         std::_Exit(LaunchProgram(1, argv, kProbe, ReportMaps));
     }

@@ -227,7 +227,7 @@ void WebHost::Tone(unsigned hz)
 
 int WebHost::RunChild(const ChildSpec& /*child*/)
 {
-    return -1;
+    return kChildUnsupported;  // a page runs no processes: F5 says so
 }
 
 void WebHost::FileWritten(const std::string& hostPath)

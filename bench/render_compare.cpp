@@ -203,13 +203,12 @@ int main(int argc, char** argv)
     }
 
     std::vector<double> ratios, differing;
-    double peerTotal = 0, oursTotal = 0, worst = 1e9;
+    double peerTotal = 0, worst = 1e9;
     std::string worstName;
     int slower = 0, sameHeight = 0;
     for (const Picture& p : pictures) {
         double a = Median(p.oursMs), b = Median(p.peerMs);
         ratios.push_back(b / a);
-        oursTotal += a;
         peerTotal += b;
         if (b / a < worst) {
             worst     = b / a;

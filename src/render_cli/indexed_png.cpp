@@ -1,5 +1,7 @@
 #include "render_cli/indexed_png.h"
 
+#include "host/render_files/png_sink.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -34,36 +36,6 @@ void OnSignal(int signal)
     std::raise(signal);
 }
 
-struct Sink {
-    FILE* file        = nullptr;
-    int writeErrno    = 0;
-    char message[256] = {};
-};
-
-void OnError(png_structp png, png_const_charp message)
-{
-    auto* sink = static_cast<Sink*>(png_get_error_ptr(png));
-    std::snprintf(sink->message, sizeof sink->message, "%s",
-                  sink->writeErrno != 0 ? std::strerror(sink->writeErrno) : message);
-    png_longjmp(png, 1);
-}
-
-void OnWarning(png_structp, png_const_charp) {}
-
-void OnWrite(png_structp png, png_bytep data, size_t length)
-{
-    auto* sink = static_cast<Sink*>(png_get_io_ptr(png));
-    if (std::fwrite(data, 1, length, sink->file) != length) {
-        sink->writeErrno = errno != 0 ? errno : EIO;
-        png_error(png, "write failed");
-    }
-}
-
-void OnFlush(png_structp png)
-{
-    std::fflush(static_cast<Sink*>(png_get_io_ptr(png))->file);
-}
-
 // Everything with a destructor is made before libpng's setjmp.
 struct Prepared {
     std::vector<png_color> palette;
@@ -73,9 +45,9 @@ struct Prepared {
 
 bool Encode(FILE* file, const IndexedImage& image, Prepared& p, std::string& error)
 {
-    Sink sink;
+    host::render::PngSink sink;
     sink.file       = file;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnError, OnWarning);
+    png_structp png = host::render::PngCreateWriter(sink);
     png_infop info  = png == nullptr ? nullptr : png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
@@ -87,7 +59,6 @@ bool Encode(FILE* file, const IndexedImage& image, Prepared& p, std::string& err
         error = sink.message;
         return false;
     }
-    png_set_write_fn(png, &sink, OnWrite, OnFlush);
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width),
                  static_cast<png_uint_32>(image.height), 4, PNG_COLOR_TYPE_PALETTE,
                  PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);

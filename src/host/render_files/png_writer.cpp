@@ -2,6 +2,7 @@
 
 #include "host/render/render.h"
 #include "host/render/render_internal.h"
+#include "host/render_files/png_sink.h"
 
 #include <algorithm>
 #include <array>
@@ -24,37 +25,6 @@ constexpr int kMaxPngSide = 1 << 16;
 // small and the dump quick.
 constexpr int kPngCompressionLevel = 1;
 constexpr int kMaxPaletteColours   = 256;
-
-struct PngSink {
-    FILE* file        = nullptr;
-    int writeErrno    = 0;
-    char message[256] = {};
-};
-
-void OnPngError(png_structp png, png_const_charp message)
-{
-    auto* sink = static_cast<PngSink*>(png_get_error_ptr(png));
-    std::snprintf(sink->message, sizeof sink->message, "%s",
-                  sink->writeErrno != 0 ? std::strerror(sink->writeErrno) : message);
-    png_longjmp(png, 1);
-}
-
-void OnPngWarning(png_structp, png_const_charp) {}
-
-void OnPngWrite(png_structp png, png_bytep data, size_t length)
-{
-    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-    if (std::fwrite(data, 1, length, sink->file) != length) {
-        sink->writeErrno = errno != 0 ? errno : EIO;
-        png_error(png, "write failed");
-    }
-}
-
-void OnPngFlush(png_structp png)
-{
-    auto* sink = static_cast<PngSink*>(png_get_io_ptr(png));
-    std::fflush(sink->file);
-}
 
 // The colours of an image, when it has at most 256 (a text screen has 16 at
 // most): the PNG is then written as palette indices, 4 bits a pixel for a
@@ -214,10 +184,9 @@ struct Encoding {
 bool EncodeRows(FILE* file, RowSource& source, Encoding& e, std::string& error)
 {
     PngSink sink;
-    sink.file = file;
-    png_structp png =
-        png_create_write_struct(PNG_LIBPNG_VER_STRING, &sink, OnPngError, OnPngWarning);
-    png_infop info = png == nullptr ? nullptr : png_create_info_struct(png);
+    sink.file       = file;
+    png_structp png = PngCreateWriter(sink);
+    png_infop info  = png == nullptr ? nullptr : png_create_info_struct(png);
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
         error = "out of memory";
@@ -228,7 +197,6 @@ bool EncodeRows(FILE* file, RowSource& source, Encoding& e, std::string& error)
         error = sink.message;
         return false;
     }
-    png_set_write_fn(png, &sink, OnPngWrite, OnPngFlush);
     const bool palette = e.kind != PngKind::Rgb;
     png_set_IHDR(png, info, source.width, source.height, e.depth,
                  palette ? PNG_COLOR_TYPE_PALETTE : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,

@@ -868,7 +868,13 @@ TEST_F(TerminalTmux, QuibAppEndsWithItsBannerWhereTheCursorStood)
     })) << pane.Screen();
     pane.Keys("z");
     ASSERT_TRUE(pane.WaitForText("quib-app v1.0")) << pane.Screen();
-    ASSERT_TRUE(pane.WaitForText("ready> ")) << pane.Screen();
+    // The shell's next prompt, below the banner: the first prompt is on the
+    // screen from the start.
+    ASSERT_TRUE(Pane::WaitFor([&] {
+        std::string s = pane.Screen();
+        size_t banner = s.find("quib-app v1.0");
+        return banner != std::string::npos && s.find("\nready>", banner) != std::string::npos;
+    })) << pane.Screen();
     std::string screen = pane.Screen();
     std::string earlier;
     for (int i = 1; i <= 8; ++i) {

@@ -1,12 +1,17 @@
 #include "render_cli/render_jobs.h"
 
+#include "pc/dos_pack.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <set>
 #include <sys/stat.h>
 #include <system_error>
+#include <tuple>
+#include <unistd.h>
 
 namespace {
 
@@ -49,11 +54,72 @@ RenderJob MakeJob(std::string_view input, const fs::path& host, std::string_view
     return job;
 }
 
-// The pictures under `folder`, as paths relative to it, sorted.
-std::vector<fs::path> FolderPictures(const std::string& input, const fs::path& folder,
-                                     std::vector<std::string>& failures)
+// A picture -r found: a file, or a member of the pack `relative` names.
+struct FoundPicture {
+    fs::path relative;
+    std::string member;  // "/" between parts; empty for a file
+    bool operator<(const FoundPicture& other) const
+    {
+        return std::tie(relative, member) < std::tie(other.relative, other.member);
+    }
+};
+
+// The path of pack node `node` below the root, "/" between host spellings.
+std::string MemberPath(const pc::DosPack& pack, int node)
 {
-    std::vector<fs::path> found;
+    std::string path;
+    for (int n = node; n > 0; n = pack.nodes[n].parent) {
+        path = path.empty() ? pack.nodes[n].name : pack.nodes[n].name + "/" + path;
+    }
+    return path;
+}
+
+// The pictures among the members of the pack at `path`, in tree order. The
+// listing is bounded as DOS bounds it; packs inside it are not opened (one
+// level, so a pack that holds itself is read once). A file whose first
+// block no pack reader recognises is an ordinary file: false, and nothing.
+bool PackPictures(const fs::path& path, std::vector<std::string>& found,
+                  std::vector<std::string>& failures)
+{
+    pc::HostFd fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat st {};
+    if (!fd.Valid() || fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        !pc::DosPackRecognise(fd.Get()) || lseek(fd.Get(), 0, SEEK_SET) != 0) {
+        return false;
+    }
+    pc::DosPack pack;
+    std::string error;
+    if (!pc::DosPackOpen(std::move(fd), pack, error)) {
+        failures.push_back(ShownPath(path.string()) + ": " + error);
+        return true;
+    }
+    if (!pack.complete) {
+        failures.push_back(ShownPath(path.string()) + ": " + pack.stopReason +
+                           "; the pictures listed before are drawn");
+    }
+    std::vector<int> folders = {0};
+    while (!folders.empty()) {
+        int folder = folders.back();
+        folders.pop_back();
+        for (int child : pack.nodes[folder].children) {
+            const pc::DosPackNode& node = pack.nodes[child];
+            if (node.directory && !node.pack) {
+                folders.push_back(child);
+            } else if (!node.pack && IsPictureName(node.name)) {
+                found.push_back(MemberPath(pack, child));
+            }
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return true;
+}
+
+// The pictures under `folder`, as paths relative to it, and those in the
+// packs among them, sorted.
+std::vector<FoundPicture> FolderPictures(const std::string& input, const fs::path& folder,
+                                         std::vector<std::string>& failures)
+{
+    std::vector<FoundPicture> found;
     std::error_code ec;
     fs::recursive_directory_iterator it(folder, fs::directory_options::none, ec);
     if (ec) {
@@ -80,8 +146,16 @@ std::vector<fs::path> FolderPictures(const std::string& input, const fs::path& f
             }
             continue;
         }
-        if (IsPictureName(it->path().filename().string())) {
-            found.push_back(it->path().lexically_relative(folder));
+        fs::path relative = it->path().lexically_relative(folder);
+        std::string name  = it->path().filename().string();
+        if (IsPictureName(name)) {
+            found.push_back({relative, ""});
+        } else if (pc::DosPackHasPackName(name)) {
+            std::vector<std::string> members;
+            PackPictures(it->path(), members, failures);
+            for (std::string& member : members) {
+                found.push_back({relative, std::move(member)});
+            }
         }
     }
     std::sort(found.begin(), found.end());
@@ -170,13 +244,31 @@ std::vector<RenderJob> PlanRenderJobs(const RenderOptions& options,
                 failures.push_back(ShownPath(file) + ": is a folder (-r draws the pictures in it)");
                 continue;
             }
-            for (const fs::path& relative : FolderPictures(file, host, failures)) {
+            for (const FoundPicture& found : FolderPictures(file, host, failures)) {
+                const fs::path& relative = found.relative;
                 fs::path beside =
                     into.empty() ? host / relative.parent_path() : into / relative.parent_path();
-                fs::path output = beside / ImageName(relative.filename().string(), "");
-                jobs.push_back(MakeJob((host / relative).string(), host / relative, "", output));
+                fs::path output = beside / ImageName(relative.filename().string(), found.member);
+                fs::path input =
+                    found.member.empty() ? host / relative : host / relative / found.member;
+                jobs.push_back(MakeJob(input.string(), host / relative, found.member, output));
             }
             continue;
+        }
+        if (options.recursive && S_ISREG(st.st_mode) && split.member.empty() &&
+            pc::DosPackHasPackName(split.host)) {
+            // A pack given to -r: its pictures, beside it or into -d.
+            fs::path absolute(Absolute(split.host));
+            std::vector<std::string> members;
+            bool pack = PackPictures(absolute, members, failures);
+            for (const std::string& member : members) {
+                fs::path beside = into.empty() ? absolute.parent_path() : into;
+                fs::path output = beside / ImageName(absolute.filename().string(), member);
+                jobs.push_back(MakeJob((host / member).string(), host, member, output));
+            }
+            if (pack) {
+                continue;
+            }
         }
         std::string entry = fs::path(Absolute(split.host)).filename().string();
         fs::path output;

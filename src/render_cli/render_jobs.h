@@ -37,7 +37,8 @@ bool IsPictureName(std::string_view name);
 std::string ImageName(std::string_view entry, std::string_view member);
 
 // The jobs of the command line, in its order (a folder's pictures sorted by
-// path). A FILE that cannot be a job (missing, a folder without -r, an image
+// path). -r draws the pictures in folders and in the packs among them (or
+// given), one level of packs deep. A FILE that cannot be a job (missing, a folder without -r, an image
 // two FILEs would write) is a line in `failures` ("FILE: reason") instead.
 std::vector<RenderJob> PlanRenderJobs(const RenderOptions& options,
                                       std::vector<std::string>& failures);

@@ -1,8 +1,10 @@
 // quib-render run as a user runs it, on pictures of our own in a temporary
 // folder; each image is checked against the cells it was drawn from.
 
+#include "pack_maker.h"
 #include "program_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -402,6 +404,56 @@ TEST_F(QuibRenderTest, OutputsGoBesideIntoAFolderOrMirrored)
     ASSERT_EQ(folder.Lines().size(), 1u) << folder.err;
     EXPECT_NE(folder.err.find("is a folder"), std::string::npos);
     EXPECT_TRUE(ReadImage(root / "flat/a.ans.png").ok);
+}
+
+TEST_F(QuibRenderTest, RecursiveDrawsThePicturesInPacksToo)
+{
+    // A pack inside the pack is one level too deep and is left alone; a
+    // file that only has a pack's name is no pack.
+    const PackMember inner[] = {
+        {"DEEP.ANS", Rows(6, 6), false, 0}
+    };
+    const PackMember members[] = {
+        {    "ONE.ANS",                       Rows(2,     1), false, 0 },
+        {"SUB/TWO.NFO",                       Rows(3,     3), false, 0 },
+        { "README.DOC",                       kCells,  false,     0  },
+        {  "INNER.ZIP", MakePack(PackFormat::PackZip, inner), false, 0},
+    };
+    Write("art/a.ans", Rows(4, 2));
+    Write("art/packs/pack.zip", MakePack(PackFormat::PackZip, members));
+    Write("art/fake.zip", "no pack");
+    Outcome run = Render({"-q", "-r", "-d", (root / "out").string(), (root / "art").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    struct Case {
+        const char* image;
+        int rows;
+        int marked;
+    };
+    const Case cases[] = {
+        {                     "out/a.ans.png", 4, 2},
+        {    "out/packs/pack.zip-ONE.ANS.png", 2, 1},
+        {"out/packs/pack.zip-SUB-TWO.NFO.png", 3, 3},
+    };
+    for (const Case& c : cases) {
+        Image image = ReadImage(root / c.image);
+        ASSERT_TRUE(image.ok) << c.image;
+        EXPECT_EQ(image.height, c.rows * 16) << c.image;
+        EXPECT_EQ(image.At(4, (c.marked - 1) * 16 + 8), kBrightRed) << c.image;
+    }
+    std::vector<std::string> images;
+    for (const auto& e : fs::recursive_directory_iterator(root / "out")) {
+        if (e.is_regular_file()) {
+            images.push_back(e.path().lexically_relative(root).string());
+        }
+    }
+    std::sort(images.begin(), images.end());
+    EXPECT_EQ(images, (std::vector<std::string>{"out/a.ans.png", "out/packs/pack.zip-ONE.ANS.png",
+                                                "out/packs/pack.zip-SUB-TWO.NFO.png"}));
+    // A pack given to -r itself: its pictures beside it.
+    Outcome given = Render({"-q", "-r", (root / "art/packs/pack.zip").string()});
+    ASSERT_EQ(given.status, 0) << given.err;
+    EXPECT_TRUE(ReadImage(root / "art/packs/pack.zip-ONE.ANS.png").ok);
+    EXPECT_TRUE(ReadImage(root / "art/packs/pack.zip-SUB-TWO.NFO.png").ok);
 }
 
 TEST_F(QuibRenderTest, EachFileIsDrawnFromItselfWhateverDosCallsIt)

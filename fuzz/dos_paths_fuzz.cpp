@@ -69,7 +69,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     pc::WalkFolder folder;
-    if (pc::DosOpenFolder(resolved, folder) != pc::WalkStatus::WalkOk) {
+    pc::WalkStatus opened = pc::DosOpenFolder(resolved, folder);
+    if (opened == pc::WalkStatus::WalkTooDeep) {
+        return 0;  // through more links than one walk follows: refused, as a loop is
+    }
+    if (opened != pc::WalkStatus::WalkOk) {
         __builtin_trap();  // a path that resolved names a folder the walk reaches
     }
     if (!Inside(RealPathOf(folder.fd.Get()), root)) {

@@ -20,6 +20,7 @@
 // of each kind.
 
 #include "ansi/ansi_screen.h"
+#include "bench_process.h"
 #include "dos/runtime.h"
 #include "host/headless/headless_host.h"
 #include "host/render/render.h"
@@ -46,6 +47,9 @@
 #include <unistd.h>
 #include <vector>
 
+using bench::Median;
+using bench::RunProcess;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -60,15 +64,6 @@ struct Picture {
     std::vector<double> processMs;  // ours, a process a file
     std::vector<double> peerMs;
 };
-
-double Median(std::vector<double> v)
-{
-    if (v.empty()) {
-        return 0;
-    }
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
 
 double MsSince(Clock::time_point start)
 {
@@ -116,32 +111,6 @@ bool RenderOurs(const host::Display& display, Picture& p, const std::string& out
         return false;
     }
     return true;
-}
-
-// Runs a program to its end; its wall time, or a negative value when it failed.
-double RunProcess(const std::vector<std::string>& argv, long& maxRssKb)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    Clock::time_point start = Clock::now();
-    pid_t pid               = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) {
-        return -1;
-    }
-    double ms = MsSince(start);
-    maxRssKb  = std::max(maxRssKb, usage.ru_maxrss);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
 }
 
 struct Totals {

@@ -14,6 +14,8 @@
 // decodes both images of each file and counts the pixels that differ in
 // the rows both drew.
 
+#include "bench_process.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -28,46 +30,13 @@
 #include <unistd.h>
 #include <vector>
 
+using bench::Median;
+using bench::RunProcess;
+
 namespace {
 
 namespace fs = std::filesystem;
 using Clock  = std::chrono::steady_clock;
-
-double Median(std::vector<double> v)
-{
-    if (v.empty()) {
-        return 0;
-    }
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
-// Runs a program to its end: its wall time in ms, or a negative value when
-// it failed. The largest resident set of it and its children goes to maxRssKb.
-double RunProcess(const std::vector<std::string>& argv, long& maxRssKb)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv) {
-        args.push_back(const_cast<char*>(a.c_str()));
-    }
-    args.push_back(nullptr);
-    Clock::time_point start = Clock::now();
-    pid_t pid               = fork();
-    if (pid == 0) {
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) {
-        return -1;
-    }
-    double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-    maxRssKb  = std::max(maxRssKb, usage.ru_maxrss);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
-}
 
 struct Image {
     int width  = 0;

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What the comparison benchmarks share: timing a program run to its end.
+namespace bench {
+
+// The median, the mean of the middle two for an even count; 0 for none.
+double Median(std::vector<double> v);
+
+// Runs a program to its end, its standard output thrown away: its wall time
+// in ms, or a negative value when it failed. The largest resident set of it
+// and its children goes to maxRssKb.
+double RunProcess(const std::vector<std::string>& argv, long& maxRssKb);
+
+}  // namespace bench

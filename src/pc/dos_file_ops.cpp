@@ -10,6 +10,7 @@
 #include "pc/machine.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,6 +59,26 @@ bool IsSameInode(const WalkFolder& folder, const std::string& name, const struct
     struct stat own = {};
     return fstatat(folder.fd.Get(), name.c_str(), &own, AT_SYMLINK_NOFOLLOW) == 0 &&
            own.st_dev == st.st_dev && own.st_ino == st.st_ino;
+}
+
+// Renames without replacing: the check for a free name comes before, and
+// a file another process creates under that name in between must survive.
+// `sameEntry` is a change of case on a file system that ignores case,
+// where the new name is the entry itself. A file system without the flag
+// gets the plain rename after the check.
+int RenameNoReplace(int oldDir, const char* oldName, int newDir, const char* newName,
+                    bool sameEntry)
+{
+#ifdef RENAME_NOREPLACE
+    if (!sameEntry) {
+        int renamed = renameat2(oldDir, oldName, newDir, newName, RENAME_NOREPLACE);
+        if (renamed == 0 || errno != EINVAL) {
+            return renamed;
+        }
+    }
+#endif
+    (void)sameEntry;
+    return renameat(oldDir, oldName, newDir, newName);
 }
 
 }  // namespace
@@ -223,12 +244,12 @@ uint16_t DosRenameFile(std::string_view from, std::string_view to)
     // A host entry DOS does not show (a link out of the drive) is not
     // replaced either: the new name must be free on the host too.
     struct stat st = {};
-    if (fstatat(newFolder.fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !IsSameInode(oldFolder, entry.hostName, st)) {
+    bool taken     = fstatat(newFolder.fd.Get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (taken && !IsSameInode(oldFolder, entry.hostName, st)) {
         return kDosErrAccessDenied;
     }
-    int renamed =
-        renameat(oldFolder.fd.Get(), entry.hostName.c_str(), newFolder.fd.Get(), name.c_str());
+    int renamed = RenameNoReplace(oldFolder.fd.Get(), entry.hostName.c_str(), newFolder.fd.Get(),
+                                  name.c_str(), taken);
     DosFolderDropAll();
     if (renamed != 0) {
         return errno == EXDEV ? kDosErrNotSameDevice : kDosErrAccessDenied;

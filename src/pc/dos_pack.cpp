@@ -91,6 +91,16 @@ bool DosPackHasPackName(std::string_view hostName)
     return std::find(kPackExtensions.begin(), kPackExtensions.end(), ext) != kPackExtensions.end();
 }
 
+std::string DosPackExtensionList()
+{
+    std::string list;
+    for (std::string_view ext : kPackExtensions) {
+        list += list.empty() ? "" : " ";
+        list += ext;
+    }
+    return list;
+}
+
 int DosPackLookup(const DosPack& pack, int folder, std::string_view dosName)
 {
     if (folder < 0 || static_cast<size_t>(folder) >= pack.nodes.size()) {
@@ -252,10 +262,11 @@ void DosPackCachePut(DosPack& pack, int node, const DosPackContent& content)
     }
 }
 
-bool DosPackOpen(HostFd fd, DosPack& pack, std::string& error)
+bool DosPackOpen(HostFd fd, DosPack& pack, std::string& error, std::string_view name)
 {
-    pack    = DosPack{};
-    pack.fd = std::move(fd);
+    pack      = DosPack{};
+    pack.fd   = std::move(fd);
+    pack.name = name;
     return DosPackList(pack, error);
 }
 
@@ -273,6 +284,7 @@ bool DosPackOpenMember(DosPack& outer, int node, DosPack& inner, std::string& er
     inner        = DosPack{};
     inner.memory = content.bytes;
     inner.depth  = outer.depth + 1;
+    inner.name   = outer.name + "/" + outer.nodes[node].name;
     return DosPackList(inner, error);
 }
 

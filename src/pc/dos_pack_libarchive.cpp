@@ -353,7 +353,7 @@ bool DosPackList(DosPack& pack, std::string& error)
     return true;
 }
 
-bool DosPackRecognise(int fd)
+bool DosPackRecognise(int fd, std::string_view /*name*/)
 {
     Utf8Names utf8;
     if (lseek(fd, 0, SEEK_SET) != 0) {

@@ -67,6 +67,9 @@ void DosPackStop(DosPack& pack, std::string reason);
 
 void DosPackCachePut(DosPack& pack, int node, const DosPackContent& content);
 
+// The extensions DosPackHasPackName knows, upper case, separated by spaces.
+std::string DosPackExtensionList();
+
 // The reader's side. Lists the pack (its `fd` or `memory`) into a fresh
 // tree: false with a one-line reason when it is no pack the reader reads.
 bool DosPackList(DosPack& pack, std::string& error);

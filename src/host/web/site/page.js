@@ -275,11 +275,14 @@
           end(e.data);
         }
       };
-      const broken = (text) => {
+      worker.retire = () => {
         if (packs.worker === worker) {
           packs.worker = null;
         }
         worker.terminate();
+      };
+      const broken = (text) => {
+        worker.retire();
         for (const end of [...worker.pending.values()]) {
           end({ status: 'failed', error: text, stop: null, entries: [] });
         }
@@ -311,6 +314,11 @@
       worker.pending.set(id, (answer) => {
         clearTimeout(timer);
         worker.pending.delete(id);
+        // libarchive.js keeps what a failed read had taken: a fresh worker
+        // starts with all its memory.
+        if (answer.status === 'failed' || answer.stop) {
+          worker.retire();
+        }
         resolve(answer);
       });
       worker.postMessage({ id, ...request }, [request.bytes.buffer]);

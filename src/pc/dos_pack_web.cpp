@@ -94,8 +94,8 @@ void DosPackReaderFree::operator()(DosPackReader* reader) const
 
 namespace {
 
-// A pack file handed to the page is held whole in memory, twice on the way:
-// as large as drive D: of the page may be.
+// A pack file is handed to the page whole, and copied on the way to the
+// worker: at most as large as the page lets drive D: be.
 constexpr off_t kSourceBytes = 32 << 20;
 constexpr int kReasonBytes   = 256;
 

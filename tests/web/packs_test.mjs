@@ -1,7 +1,8 @@
 // A pack put on D: opens as a folder, as in the native programs: the page's
 // pack reader (libarchive.js in a worker) lists it and reads its members,
-// a pack inside it opens too, and a damaged pack or a reader that never
-// answers gives a message, not a hang.
+// in every format the native tests make, a pack inside it opens too, a
+// member past the bound reads as far as natively, and a damaged pack or a
+// reader that never answers gives a message, not a hang.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -43,6 +44,55 @@ cut = data.index(b'PK\x03\x04', 30) + 80
 open(out + '/BROKEN.ZIP', 'wb').write(data[:cut])
 `;
 
+// One pack of each format the native tests' pack maker writes, each with a
+// member named for it, one with a UTF-8 name (LZH: ASCII only, whose names
+// the native reader takes as code page 437) and a folder; PACK8.ZIP holds a
+// picture longer than a member is held.
+const kFormats = ['zip', 'zip-stored', '7z', 'tar', 'tgz', 'tbz', 'txz', 'iso', 'lzh'];
+
+function makeFormatPacks() {
+  const made = [];
+  const file = (name, data) => {
+    const at = path.join(drives, name);
+    fs.writeFileSync(at, data);
+    return at;
+  };
+  kFormats.forEach((format, i) => {
+    const extension = format === 'zip-stored' ? 'ZIP' : format.toUpperCase();
+    const out = path.join(drives, `PACK${i}.${extension}`);
+    const members = [`${extension}.ANS`, file(`m${i}.ans`, `\x1b[1;33m${format} member\r\n`),
+                     'SUB/DEEP.ANS', file('deep.ans', 'deep\r\n')];
+    if (format !== 'lzh') {
+      members.push('caf\u00e9.ans', file('cafe.ans', 'caf\u00e9\r\n'));
+    }
+    const run = spawnSync(path.join(h.binaryDir, 'quib_make_pack'),
+                          [format, out, format === 'lzh' ? '0' : '1', ...members]);
+    assert.equal(run.status, 0, `${format}: ${run.stderr}`);
+    made.push(out);
+  });
+  const big = file('big.ans', Buffer.concat([Buffer.from('\x1b[1;36mA long picture\r\n\x1a'),
+                                             Buffer.alloc(5 << 20)]));
+  const out = path.join(drives, `PACK${kFormats.length}.ZIP`);
+  const run = spawnSync(path.join(h.binaryDir, 'quib_make_pack'), ['zip', out, '0', 'BIG.ANS', big]);
+  assert.equal(run.status, 0, `the long member: ${run.stderr}`);
+  made.push(out);
+  return made;
+}
+
+// Into each pack in turn from the top of D:, its list, the list scrolled
+// to its end, and back; into the last pack's long member in the viewer.
+function formatSteps() {
+  const steps = [];
+  for (let i = 0; i <= kFormats.length; i++) {
+    steps.push(...Array(i).fill('Down'), 'Enter', `pack${i}a.png`);
+    if (i < kFormats.length) {
+      steps.push('Down', 'Down', 'Down', `pack${i}b.png`, 'Up', 'Up', 'Up', 'Enter');
+    }
+  }
+  steps.push('Down', 'Enter', 'long.png');
+  return steps;
+}
+
 function dump(name) {
   return `png ${path.join(drives, name)}`;
 }
@@ -67,6 +117,13 @@ before(async () => {
   fs.rmSync(path.join(drives, 'd', 'BROKEN.ZIP'));
   fs.writeFileSync(path.join(drives, 'd', 'ART.ZIP'), 'no pack at all\r\n');
   h.headless(drives, ['idle', dump('plain.png')], { folder: 'd' });
+  fs.rmSync(path.join(drives, 'd', 'ART.ZIP'));
+  const packs = makeFormatPacks();
+  for (const pack of packs) {
+    fs.copyFileSync(pack, path.join(drives, 'd', path.basename(pack)));
+  }
+  h.headless(drives, ['idle', ...formatSteps().map((step) =>
+    step.endsWith('.png') ? `idle\n${dump(step)}` : `key ${step}`)], { folder: 'd' });
   server = await h.serve(drives);
   browser = await h.launch();
 });
@@ -106,6 +163,26 @@ test('a ZIP chosen with the button is a folder on D:, its pictures view, and a p
   await same(page, 'the picture in the pack inside', 'nested.png');
   assert.equal(await page.$eval('#message', (m) => m.classList.contains('error')), false,
                await page.$eval('#message', (m) => m.textContent));
+  assert.deepEqual(page.errors, []);
+  await page.close();
+});
+
+test('packs of every format list as natively, and a long member reads as far', async () => {
+  const page = await h.open(browser, server.url);
+  await h.atRest(page, 'the browser screen');
+  const [chooser] = await Promise.all([page.waitForFileChooser(), page.click('#files')]);
+  await chooser.accept(kFormats.map((f, i) => path.join(drives, `PACK${i}.${f === 'zip-stored' ? 'ZIP' : f.toUpperCase()}`))
+    .concat([path.join(drives, `PACK${kFormats.length}.ZIP`)]));
+  await h.until(page, 'a run in D:\\', () => window.quibTest.stats.starts === 2);
+  await h.atRest(page, 'D: with the packs');
+  const keys = { Down: 'ArrowDown', Up: 'ArrowUp', Enter: 'Enter' };
+  for (const step of formatSteps()) {
+    if (step.endsWith('.png')) {
+      await same(page, step, step);
+    } else {
+      await h.press(page, keys[step]);
+    }
+  }
   assert.deepEqual(page.errors, []);
   await page.close();
 });

@@ -15,7 +15,9 @@
 // tree with 8.3 names, and members read into memory on demand. A pack is
 // outside input, so every pass over one is bounded by counting: headers
 // read, bytes decompressed, bytes held. What cannot be read ends the
-// listing there; what was read before stays listed.
+// listing there; what was read before stays listed. In the web page the
+// reading is libarchive.js's build of libarchive in a worker, behind the
+// seam in dos_pack_reader.h, within the same bounds.
 namespace pc {
 
 // A member is held in memory up to this many bytes; reading a longer one

@@ -15,7 +15,9 @@
 // tree with 8.3 names, and members read into memory on demand. A pack is
 // outside input, so every pass over one is bounded by counting: headers
 // read, bytes decompressed, bytes held. What cannot be read ends the
-// listing there; what was read before stays listed.
+// listing there; what was read before stays listed. In the web page the
+// reading is libarchive.js's build of libarchive in a worker, behind the
+// seam in dos_pack_reader.h, within the same bounds.
 namespace pc {
 
 // A member is held in memory up to this many bytes; reading a longer one
@@ -43,8 +45,8 @@ constexpr size_t kDosPackCacheBytes = 16u << 20;
 bool DosPackHasPackName(std::string_view hostName);
 
 // True when libarchive recognises the first block of what `fd` holds (read
-// from its start; the offset moves).
-bool DosPackRecognise(int fd);
+// from its start; the offset moves). `name` names the file in messages.
+bool DosPackRecognise(int fd, std::string_view name = {});
 
 // A member's bytes as one open holds them. `bytes` is what could be read;
 // `size` what the member is. Reading at or past bytes->size() but below
@@ -79,6 +81,7 @@ struct DosPack {
     uint64_t totalBytes = 0;  // the regular members' sizes
     bool complete       = true;
     std::string stopReason;  // when not complete: why the listing ended, one line
+    std::string name;        // for messages: the pack file's host name, "outer/member" inside
 
     // Where the pack is read from: a host file or another pack's member.
     HostFd fd;
@@ -91,7 +94,8 @@ struct DosPack {
 // Lists the pack `fd` (a descriptor the walk opened) holds; the pack keeps
 // the descriptor. False with a one-line reason when it is no pack
 // libarchive reads. A pack damaged further in lists what came before.
-bool DosPackOpen(HostFd fd, DosPack& pack, std::string& error);
+// `name` names it in messages.
+bool DosPackOpen(HostFd fd, DosPack& pack, std::string& error, std::string_view name = {});
 // The pack that member `node` of `outer` is (its `pack` flag set).
 bool DosPackOpenMember(DosPack& outer, int node, DosPack& inner, std::string& error);
 

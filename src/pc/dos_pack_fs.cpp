@@ -111,7 +111,7 @@ OuterPack* OpenOuter(const std::string& key, const WalkDrive& root, const WalkEn
     }
     auto pack = std::make_unique<DosPack>();
     std::string error;
-    if (!DosPackOpen(std::move(fd), *pack, error)) {
+    if (!DosPackOpen(std::move(fd), *pack, error, entry.name)) {
         return nullptr;
     }
     OuterPack outer;
@@ -250,7 +250,7 @@ bool DosPackFsIsPack(const WalkDrive& drive, const WalkFolder& folder, const std
     HostFd fd;
     bool pack = DosWalkOpen(drive, folder, name, O_RDONLY | O_NOCTTY | O_NONBLOCK, fd) ==
                     WalkStatus::WalkOk &&
-                DosPackRecognise(fd.Get());
+                DosPackRecognise(fd.Get(), name);
     if (g.recognised.size() >= kRecognitions) {
         g.recognised.clear();
     }

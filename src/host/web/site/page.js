@@ -256,6 +256,91 @@
     }
   }
 
+  // ---- packs -----------------------------------------------------------------
+
+  // The program's pack reader (dos_pack_web.cpp) hands a pack's bytes here;
+  // pack-worker.js reads them with libarchive.js. One pass at a time; a
+  // pass that takes too long ends the worker, so that a pack no reader gets
+  // through answers as one that cannot be read, and the program goes on.
+  const kPackPassMs = 20000;
+  const packs = { worker: null, queue: Promise.resolve(), nextId: 1 };
+
+  function packWorker() {
+    if (packs.worker === null) {
+      const worker = new Worker('pack-worker.js', { type: 'module' });
+      worker.pending = new Map();  // id -> the pass's end
+      worker.onmessage = (e) => {
+        const end = worker.pending.get(e.data.id);
+        if (end) {
+          end(e.data);
+        }
+      };
+      worker.retire = () => {
+        if (packs.worker === worker) {
+          packs.worker = null;
+        }
+        worker.terminate();
+      };
+      const broken = (text) => {
+        worker.retire();
+        for (const end of [...worker.pending.values()]) {
+          end({ status: 'failed', error: text, stop: null, entries: [] });
+        }
+      };
+      worker.onerror = (e) => {
+        e.preventDefault();
+        broken('the pack reader did not load');
+      };
+      worker.onmessageerror = () => broken('the pack reader gave an answer that could not be read');
+      worker.broken = broken;
+      packs.worker = worker;
+    }
+    return packs.worker;
+  }
+
+  function packPass(request) {
+    return new Promise((resolve) => {
+      let worker;
+      try {
+        worker = packWorker();
+      } catch (error) {
+        resolve({ status: 'failed', error: 'this browser runs no pack reader here', stop: null,
+                  entries: [] });
+        return;
+      }
+      const id = packs.nextId++;
+      const timer = setTimeout(() => worker.broken('reading it took longer than ' +
+                                                   kPackPassMs / 1000 + ' s'), kPackPassMs);
+      worker.pending.set(id, (answer) => {
+        clearTimeout(timer);
+        worker.pending.delete(id);
+        // libarchive.js keeps what a failed read had taken: a fresh worker
+        // starts with all its memory.
+        if (answer.status === 'failed' || answer.stop) {
+          worker.retire();
+        }
+        resolve(answer);
+      });
+      worker.postMessage({ id, ...request }, [request.bytes.buffer]);
+    });
+  }
+
+  function readPack(request) {
+    const done = packs.queue.then(() => packPass(request));
+    packs.queue = done;
+    return done.then((answer) => {
+      // A pack that could not be read, or whose listing ended early, is
+      // told: its folder shows what was read, or it stays a plain file.
+      if (request.target < 0 && answer.status === 'failed') {
+        say(request.name + ' cannot be read here: ' + answer.error + '.', true);
+      } else if (request.target === -1 && answer.stop) {
+        say(request.name + ' is damaged or too large (' + answer.stop +
+            '): its folder lists what could be read.', true);
+      }
+      return answer;
+    });
+  }
+
   // ---- the program -----------------------------------------------------------
 
   const quibPage = {
@@ -272,6 +357,7 @@
     },
     tone,
     toggleFullScreen,
+    readPack,
     fileWritten(m, path) {
       if (m !== current) {
         return;
@@ -387,8 +473,8 @@
   // ---- dropped files ---------------------------------------------------------
 
   // Files go to D:'s top folder under their own names (DOS shows long ones by
-  // an alias). A pack (ZIP and the like) is a file there like any other; the
-  // DOS pack directories open it as a folder once they are built.
+  // an alias). A pack (ZIP and the like) goes there whole, and the program's
+  // pack directories show it as a folder.
   function addFiles(files) {
     if (program !== 'quibview' || files.length === 0) {
       return;

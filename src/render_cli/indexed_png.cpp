@@ -5,14 +5,18 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <condition_variable>
 #include <csetjmp>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fcntl.h>
+#include <mutex>
 #include <png.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -113,15 +117,92 @@ std::string PartialName(const std::string& path)
     return folder + "." + name + ".partial-" + std::to_string(getpid());
 }
 
+// The images a rename replaced, held open: the file system frees an
+// image's blocks when its last reference goes, and with online discard
+// that waits for the disk (a tenth of a millisecond or more an image).
+// A thread of their own lets go of them while the next picture is drawn.
+// It only closes descriptors: the drawing's state is never touched there.
+class ReplacedImages {
+  public:
+    ~ReplacedImages()
+    {
+        Finish();
+    }
+    // Lets go of `fd` soon; at once when too many are waiting.
+    void Release(int fd)
+    {
+        std::unique_lock lock(mutex);
+        if (!started) {
+            started = true;
+            closer  = std::thread([this] { Run(); });
+        }
+        if (waiting.size() >= kMaxWaiting) {
+            lock.unlock();
+            close(fd);
+            return;
+        }
+        waiting.push_back(fd);
+        ready.notify_one();
+    }
+    // Waits until every image handed over has been let go of.
+    void Finish()
+    {
+        std::unique_lock lock(mutex);
+        if (!started) {
+            return;
+        }
+        stopping = true;
+        ready.notify_one();
+        lock.unlock();
+        closer.join();
+        started  = false;
+        stopping = false;
+    }
+
+  private:
+    static constexpr size_t kMaxWaiting = 64;
+    void Run()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            ready.wait(lock, [this] { return stopping || !waiting.empty(); });
+            if (waiting.empty()) {
+                return;
+            }
+            int fd = waiting.front();
+            waiting.pop_front();
+            lock.unlock();
+            close(fd);
+            lock.lock();
+        }
+    }
+    std::mutex mutex;
+    std::condition_variable ready;
+    std::deque<int> waiting;
+    std::thread closer;
+    bool started  = false;
+    bool stopping = false;
+};
+ReplacedImages replaced;
+
 // Moves the complete file to its name; with keepExisting never over another.
 PlaceResult Place(const std::string& from, const std::string& to, bool keepExisting,
                   std::string& why)
 {
     if (!keepExisting) {
+        // A reference to the image being replaced, so that its blocks are
+        // freed by the closing thread rather than by the rename.
+        int old = open(to.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (std::rename(from.c_str(), to.c_str()) == 0) {
+            if (old >= 0) {
+                replaced.Release(old);
+            }
             return PlaceResult::PlaceWritten;
         }
         why = std::strerror(errno);
+        if (old >= 0) {
+            close(old);
+        }
         return PlaceResult::PlaceFailed;
     }
     // A hard link fails when the name is taken, whoever took it meanwhile.
@@ -213,6 +294,11 @@ PlaceResult WriteIndexedPng(const std::string& path, const IndexedImage& image, 
     }
     partialSet.store(false);
     return result;
+}
+
+void IndexedPngFinish()
+{
+    replaced.Finish();
 }
 
 void IndexedPngRemovePartialOnSignals()

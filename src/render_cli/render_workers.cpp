@@ -1,5 +1,6 @@
 #include "render_cli/render_workers.h"
 
+#include "render_cli/indexed_png.h"
 #include "render_cli/picture_render.h"
 
 #include <algorithm>
@@ -134,6 +135,7 @@ std::vector<uint32_t> LargestFirst(const std::vector<RenderJob>& jobs)
         RenderResult r = RenderPicture(jobs[i], options);
         WriteAll(reportFd, Report(i, r.outcome, r.message));
     }
+    IndexedPngFinish();
     close(reportFd);
     _exit(0);
 }
@@ -243,6 +245,7 @@ RunCounts RunRenderJobs(const std::vector<RenderJob>& jobs, const RenderOptions&
             RenderResult r = RenderPicture(job, options);
             Finish(job, r.outcome, r.message, counts);
         }
+        IndexedPngFinish();
     } else {
         counts = RunForked(jobs, options, workers);
     }

@@ -33,10 +33,8 @@ int Cores()
 
 }  // namespace
 
-void Trace(const char* what, int n);
 int main(int argc, char** argv)
 {
-    Trace("main", 0);
     std::vector<std::string_view> args(argv + 1, argv + argc);
     RenderOptions options = ParseRenderOptions(args);
     switch (options.action) {
@@ -53,7 +51,6 @@ int main(int argc, char** argv)
     for (const std::string& line : failures) {
         ReportLine("quib-render: " + line);
     }
-    Trace("planned", 0);
     IndexedPngRemovePartialOnSignals();
     int workers      = options.jobs > 0 ? options.jobs : Cores();
     bool progress    = !options.quiet && isatty(2) && jobs.size() >= kProgressFiles;

@@ -18,10 +18,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-}
-double TraceMs() { timespec t; clock_gettime(CLOCK_MONOTONIC, &t); return t.tv_sec * 1e3 + t.tv_nsec / 1e6; }
-void Trace(const char* what, int n) { if (getenv("QTRACE")) fprintf(stderr, "T %d %.3f %s %d\n", getpid(), TraceMs(), what, n); }
-namespace {
 
 // Progress is redrawn at most this often.
 constexpr auto kProgressPeriod = std::chrono::milliseconds(100);
@@ -137,11 +133,9 @@ std::vector<uint32_t> LargestFirst(const std::vector<RenderJob>& jobs)
         }
         uint32_t i     = order[taken];
         RenderResult r = RenderPicture(jobs[i], options);
-        Trace("job", i);
         WriteAll(reportFd, Report(i, r.outcome, r.message));
     }
     IndexedPngFinish();
-    Trace("wend", 0);
     close(reportFd);
     _exit(0);
 }
@@ -160,11 +154,9 @@ RunCounts RunForked(const std::vector<RenderJob>& jobs, const RenderOptions& opt
     auto* next                  = new (shared) std::atomic<uint32_t>(0);
     std::vector<uint32_t> order = LargestFirst(jobs);
     std::vector<pid_t> children;
-    Trace("forks", 0);
     for (int w = 0; w < workers; w++) {
         pid_t pid = fork();
         if (pid == 0) {
-            Trace("wstart", w);
             close(pipeFds[0]);
             RunWorker(jobs, order, options, next, pipeFds[1]);
         }
@@ -175,7 +167,6 @@ RunCounts RunForked(const std::vector<RenderJob>& jobs, const RenderOptions& opt
         children.push_back(pid);
     }
     close(pipeFds[1]);
-    Trace("forked", 0);
     std::vector<bool> reported(jobs.size(), false);
     if (!children.empty()) {
         FILE* in        = fdopen(pipeFds[0], "r");
@@ -208,7 +199,6 @@ RunCounts RunForked(const std::vector<RenderJob>& jobs, const RenderOptions& opt
     } else {
         close(pipeFds[0]);
     }
-    Trace("reports", 0);
     std::string stopped;
     for (pid_t pid : children) {
         int status = 0;
@@ -226,7 +216,6 @@ RunCounts RunForked(const std::vector<RenderJob>& jobs, const RenderOptions& opt
         }
     }
     munmap(shared, sizeof(std::atomic<uint32_t>));
-    Trace("waited", 0);
     return counts;
 }
 
@@ -254,7 +243,6 @@ RunCounts RunRenderJobs(const std::vector<RenderJob>& jobs, const RenderOptions&
     if (workers <= 1) {
         for (const RenderJob& job : jobs) {
             RenderResult r = RenderPicture(job, options);
-            Trace("job", &job - jobs.data());
             Finish(job, r.outcome, r.message, counts);
         }
         IndexedPngFinish();

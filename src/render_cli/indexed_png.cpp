@@ -191,10 +191,16 @@ class ReplacedImages {
     {
         Finish();
     }
-    // Lets go of `fd` soon; at once when too many are waiting.
+    // Lets go of `fd` soon; at once when too many are waiting. The first
+    // is only kept: a process that replaces one image waits for it at its
+    // end in any case, and needs no thread for it.
     void Release(int fd)
     {
         std::unique_lock lock(mutex);
+        if (!started && waiting.empty()) {
+            waiting.push_back(fd);
+            return;
+        }
         if (!started) {
             started = true;
             closer  = std::thread([this] { Run(); });
@@ -212,6 +218,10 @@ class ReplacedImages {
     {
         std::unique_lock lock(mutex);
         if (!started) {
+            for (int fd : waiting) {
+                close(fd);
+            }
+            waiting.clear();
             return;
         }
         stopping = true;

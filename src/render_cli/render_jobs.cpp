@@ -208,7 +208,12 @@ PackPath SplitPackPath(std::string_view path)
 {
     PackPath whole{std::string(path), ""};
     struct stat st {};
-    if (stat(whole.host.c_str(), &st) == 0 || errno != ENOTDIR) {
+    if (stat(whole.host.c_str(), &st) == 0) {
+        whole.hostFound = true;
+        whole.hostStat  = st;
+        return whole;
+    }
+    if (errno != ENOTDIR) {
         return whole;
     }
     // Some folder on the way is not one: the first prefix that is a file.
@@ -223,7 +228,7 @@ PackPath SplitPackPath(std::string_view path)
             while (!member.empty() && member.front() == '/') {
                 member.remove_prefix(1);
             }
-            return member.empty() ? whole : PackPath{prefix, std::string(member)};
+            return member.empty() ? whole : PackPath{prefix, std::string(member), true, st};
         }
     }
     return whole;
@@ -263,8 +268,8 @@ std::vector<RenderJob> PlanRenderJobs(const RenderOptions& options,
     const std::string into    = options.folder.empty() ? "" : Absolute(options.folder, current);
     for (const std::string& file : options.files) {
         PackPath split = SplitPackPath(file);
-        struct stat st {};
-        if (stat(split.host.c_str(), &st) != 0) {
+        struct stat st = split.hostStat;
+        if (!split.hostFound && stat(split.host.c_str(), &st) != 0) {
             failures.push_back(ShownPath(file) + ": " + std::strerror(errno));
             continue;
         }
@@ -313,6 +318,7 @@ std::vector<RenderJob> PlanRenderJobs(const RenderOptions& options,
             output = (beside == "/" ? "" : beside) + "/" + ImageName(entry, split.member);
         }
         jobs.push_back(MakeJob(file, absolute, split.member, output, current));
+        jobs.back().hostSize = st.st_size;
     }
     // Two pictures drawn into one image would leave only the later one.
     std::set<std::string> outputs;

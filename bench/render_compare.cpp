@@ -12,7 +12,10 @@
 // Each runs N times (5); a file's time is its median. Peak memory is the
 // largest process of each kind (a worker with -j). The pixel comparison
 // decodes both images of each file and counts the pixels that differ in
-// the rows both drew.
+// the rows both drew. What the machine allows -j: as many independent
+// `-j 1` runs over all files as there are CPUs, started at once (each into
+// a folder of its own), against one alone; a worker cannot go faster than
+// such a run.
 
 #include "bench_process.h"
 
@@ -58,6 +61,40 @@ bool ReadPng(const fs::path& path, Image& out)
     bool ok = png_image_finish_read(&image, nullptr, out.rgba.data(), 0, nullptr) != 0;
     png_image_free(&image);
     return ok;
+}
+
+// Runs the programs at once, their standard output thrown away: each one's
+// wall time in ms, negative for one that failed.
+std::vector<double> RunTogether(const std::vector<std::vector<std::string>>& argvs)
+{
+    Clock::time_point start = Clock::now();
+    std::vector<pid_t> pids;
+    for (const auto& argv : argvs) {
+        std::vector<char*> args;
+        for (const std::string& a : argv) {
+            args.push_back(const_cast<char*>(a.c_str()));
+        }
+        args.push_back(nullptr);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        pids.push_back(pid);
+    }
+    std::vector<double> ms(pids.size(), -1);
+    for (size_t left = pids.size(); left > 0; left--) {
+        int status = 0;
+        pid_t done = wait(&status);
+        auto it    = std::find(pids.begin(), pids.end(), done);
+        if (it != pids.end() && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+            ms[static_cast<size_t>(it - pids.begin())] =
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
+    }
+    return ms;
 }
 
 struct Picture {
@@ -146,6 +183,26 @@ int main(int argc, char** argv)
         oneMs.push_back(one);
         coresMs.push_back(wide);
     }
+    // The same -j 1 run on every CPU at once.
+    std::vector<double> aloneMs, togetherMs;
+    std::vector<std::vector<std::string>> together;
+    for (int k = 0; k < cores; k++) {
+        fs::path into = out / ("together" + std::to_string(k));
+        fs::create_directories(into);
+        together.push_back(all);
+        together.back()[5] = into.string();
+    }
+    for (int run = 0; run < runs; run++) {
+        long ignored = 0;
+        aloneMs.push_back(RunProcess(together[0], ignored));
+        for (double ms : RunTogether(together)) {
+            if (ms < 0) {
+                std::fprintf(stderr, "render_compare: quib-render failed in a run beside others\n");
+                return 1;
+            }
+            togetherMs.push_back(ms);
+        }
+    }
 
     // Pixels: ours drawn with -j 1 and a process a file must be the same image.
     int mismatched = 0;
@@ -230,7 +287,11 @@ int main(int argc, char** argv)
                 "ratio) |\n",
                 cores, pictures.size(), pictures.size() / (wide / 1000),
                 pictures.size() / (peerTotal / 1000), wideRatio, wideRatio / (cores * oneRatio));
-    std::printf("\na process a file: slowest file %.1fx (%s); files where ours is slower: %d of "
+    std::printf("\n%d -j 1 runs at once: each took %.2f times as long as one alone (median %.0f "
+                "ms against %.0f ms): the most -j %d can give is %.2f x cores x the -j 1 ratio\n",
+                cores, Median(togetherMs) / Median(aloneMs), Median(togetherMs), Median(aloneMs),
+                cores, Median(aloneMs) / Median(togetherMs));
+    std::printf("a process a file: slowest file %.1fx (%s); files where ours is slower: %d of "
                 "%zu\n",
                 worst, worstName.c_str(), slower, pictures.size());
     std::printf("peak memory: quib-render %ld KiB (a process a file), %ld KiB (-j 1), %ld KiB "

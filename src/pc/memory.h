@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 // Real-mode memory: 1 MiB addressed by segment and offset, plus the 64 KiB
@@ -17,11 +18,38 @@ struct FarPtr {
     uint16_t offset  = 0;
 };
 
-uint8_t MemReadByte(uint16_t segment, uint16_t offset);
-void MemWriteByte(uint16_t segment, uint16_t offset, uint8_t value);
+namespace mem_detail {
+// The memory itself, here so that the byte and word accessors below are
+// inlined into the loops that interpret a picture; reached through them only.
+extern std::array<uint8_t, kMemoryBytes> bytes;
+// FFFF:FFFF is 10FFEFh, so every segment:offset lands inside `bytes`.
+constexpr uint32_t Linear(uint16_t segment, uint16_t offset)
+{
+    return (static_cast<uint32_t>(segment) << 4) + offset;
+}
+static_assert(Linear(0xFFFF, 0xFFFF) < kMemoryBytes);
+}  // namespace mem_detail
+
+inline uint8_t MemReadByte(uint16_t segment, uint16_t offset)
+{
+    return mem_detail::bytes[mem_detail::Linear(segment, offset)];
+}
+inline void MemWriteByte(uint16_t segment, uint16_t offset, uint8_t value)
+{
+    mem_detail::bytes[mem_detail::Linear(segment, offset)] = value;
+}
 // Little-endian; the high byte of a word at offset FFFFh is at offset 0.
-uint16_t MemReadWord(uint16_t segment, uint16_t offset);
-void MemWriteWord(uint16_t segment, uint16_t offset, uint16_t value);
+inline uint16_t MemReadWord(uint16_t segment, uint16_t offset)
+{
+    uint8_t low  = MemReadByte(segment, offset);
+    uint8_t high = MemReadByte(segment, static_cast<uint16_t>(offset + 1));
+    return static_cast<uint16_t>(low | (high << 8));
+}
+inline void MemWriteWord(uint16_t segment, uint16_t offset, uint16_t value)
+{
+    MemWriteByte(segment, offset, static_cast<uint8_t>(value));
+    MemWriteByte(segment, static_cast<uint16_t>(offset + 1), static_cast<uint8_t>(value >> 8));
+}
 
 // Copies between host memory and emulated memory, wrapping inside the segment.
 void MemRead(FarPtr from, void* to, uint16_t count);

@@ -37,3 +37,7 @@ PlaceResult WriteIndexedPng(const std::string& path, const IndexedImage& image, 
 // Takes the temporary file away should the process be stopped by a signal
 // while writing (SIGINT, SIGTERM, SIGHUP, SIGPIPE).
 void IndexedPngRemovePartialOnSignals();
+
+// Waits until the images that writes replaced are let go of (their space
+// freed); before the process ends.
+void IndexedPngFinish();

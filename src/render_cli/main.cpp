@@ -4,6 +4,7 @@
 #include "render_cli/render_workers.h"
 
 #include <cstdio>
+#include <malloc.h>
 #include <sched.h>
 #include <string_view>
 #include <unistd.h>
@@ -16,6 +17,10 @@ constexpr int kExitSomeFailed = 1;
 constexpr int kExitBadUsage   = 2;
 // Fewer files than this show no progress line: they are done at once.
 constexpr size_t kProgressFiles = 5;
+// Each picture allocates and frees the same few hundred KiB (the
+// compressor's state, the drawn lines); kept by the allocator, they are not
+// given back to the system and faulted in again for the next picture.
+constexpr int kKeptFreeBytes = 4 << 20;
 
 int Cores()
 {
@@ -40,6 +45,7 @@ int main(int argc, char** argv)
         return kExitBadUsage;
     case RenderAction::RenderRun: break;
     }
+    mallopt(M_TRIM_THRESHOLD, kKeptFreeBytes);
     std::vector<std::string> failures;
     std::vector<RenderJob> jobs = PlanRenderJobs(options, failures);
     for (const std::string& line : failures) {

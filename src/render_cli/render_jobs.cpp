@@ -32,25 +32,53 @@ std::string Lower(std::string_view s)
     return out;
 }
 
-// The absolute path, "." and ".." taken out without following links.
-std::string Absolute(std::string_view path)
+// No "." or ".." part, no empty one (two slashes, a slash at the end):
+// already as lexically_normal leaves it.
+bool IsNormal(std::string_view path)
 {
+    if (path.empty() || path.back() == '/') {
+        return false;
+    }
+    size_t from = path.front() == '/' ? 1 : 0;
+    while (from <= path.size()) {
+        size_t slash          = std::min(path.find('/', from), path.size());
+        std::string_view part = path.substr(from, slash - from);
+        if (part.empty() || part == "." || part == "..") {
+            return false;
+        }
+        from = slash + 1;
+    }
+    return true;
+}
+
+// The absolute path, "." and ".." taken out without following links;
+// `current` is the current folder. Most paths need no more than the folder
+// in front: the general way takes a good part of planning a thousand files.
+std::string Absolute(std::string_view path, const std::string& current)
+{
+    if (IsNormal(path)) {
+        if (path.front() == '/') {
+            return std::string(path);
+        }
+        return (current == "/" ? "" : current) + "/" + std::string(path);
+    }
     std::error_code ec;
     fs::path p = fs::absolute(fs::path(path), ec);
     return p.lexically_normal().string();
 }
 
 // One job for a file, or a member, given on its own or found by -r.
-RenderJob MakeJob(std::string_view input, const fs::path& host, std::string_view member,
-                  const fs::path& output)
+RenderJob MakeJob(std::string_view input, const std::string& host, std::string_view member,
+                  const std::string& output, const std::string& current)
 {
     RenderJob job;
-    job.input = input;
-    fs::path absolute(Absolute(host.string()));
-    job.folder = absolute.parent_path().string();
-    job.entry  = absolute.filename().string();
-    job.member = member;
-    job.output = Absolute(output.string());
+    job.input            = input;
+    std::string absolute = Absolute(host, current);
+    size_t slash         = absolute.rfind('/');
+    job.folder           = slash == 0 ? "/" : absolute.substr(0, slash);
+    job.entry            = absolute.substr(slash + 1);
+    job.member           = member;
+    job.output           = Absolute(output, current);
     return job;
 }
 
@@ -180,7 +208,12 @@ PackPath SplitPackPath(std::string_view path)
 {
     PackPath whole{std::string(path), ""};
     struct stat st {};
-    if (stat(whole.host.c_str(), &st) == 0 || errno != ENOTDIR) {
+    if (stat(whole.host.c_str(), &st) == 0) {
+        whole.hostFound = true;
+        whole.hostStat  = st;
+        return whole;
+    }
+    if (errno != ENOTDIR) {
         return whole;
     }
     // Some folder on the way is not one: the first prefix that is a file.
@@ -195,7 +228,7 @@ PackPath SplitPackPath(std::string_view path)
             while (!member.empty() && member.front() == '/') {
                 member.remove_prefix(1);
             }
-            return member.empty() ? whole : PackPath{prefix, std::string(member)};
+            return member.empty() ? whole : PackPath{prefix, std::string(member), true, st};
         }
     }
     return whole;
@@ -230,11 +263,13 @@ std::vector<RenderJob> PlanRenderJobs(const RenderOptions& options,
                                       std::vector<std::string>& failures)
 {
     std::vector<RenderJob> jobs;
-    const fs::path into = options.folder.empty() ? fs::path() : fs::path(Absolute(options.folder));
+    std::error_code ec;
+    const std::string current = fs::current_path(ec).string();
+    const std::string into    = options.folder.empty() ? "" : Absolute(options.folder, current);
     for (const std::string& file : options.files) {
         PackPath split = SplitPackPath(file);
-        struct stat st {};
-        if (stat(split.host.c_str(), &st) != 0) {
+        struct stat st = split.hostStat;
+        if (!split.hostFound && stat(split.host.c_str(), &st) != 0) {
             failures.push_back(ShownPath(file) + ": " + std::strerror(errno));
             continue;
         }
@@ -246,40 +281,44 @@ std::vector<RenderJob> PlanRenderJobs(const RenderOptions& options,
             }
             for (const FoundPicture& found : FolderPictures(file, host, failures)) {
                 const fs::path& relative = found.relative;
-                fs::path beside =
-                    into.empty() ? host / relative.parent_path() : into / relative.parent_path();
+                fs::path beside          = into.empty() ? host / relative.parent_path()
+                                                        : fs::path(into) / relative.parent_path();
                 fs::path output = beside / ImageName(relative.filename().string(), found.member);
                 fs::path input =
                     found.member.empty() ? host / relative : host / relative / found.member;
-                jobs.push_back(MakeJob(input.string(), host / relative, found.member, output));
+                jobs.push_back(MakeJob(input.string(), (host / relative).string(), found.member,
+                                       output.string(), current));
             }
             continue;
         }
         if (options.recursive && S_ISREG(st.st_mode) && split.member.empty() &&
             pc::DosPackHasPackName(split.host)) {
             // A pack given to -r: its pictures, beside it or into -d.
-            fs::path absolute(Absolute(split.host));
+            fs::path absolute(Absolute(split.host, current));
             std::vector<std::string> members;
             bool pack = PackPictures(absolute, members, failures);
             for (const std::string& member : members) {
-                fs::path beside = into.empty() ? absolute.parent_path() : into;
+                fs::path beside = into.empty() ? absolute.parent_path() : fs::path(into);
                 fs::path output = beside / ImageName(absolute.filename().string(), member);
-                jobs.push_back(MakeJob((host / member).string(), host, member, output));
+                jobs.push_back(MakeJob((host / member).string(), split.host, member,
+                                       output.string(), current));
             }
             if (pack) {
                 continue;
             }
         }
-        std::string entry = fs::path(Absolute(split.host)).filename().string();
-        fs::path output;
+        std::string absolute = Absolute(split.host, current);
+        size_t slash         = absolute.rfind('/');
+        std::string entry    = absolute.substr(slash + 1);
+        std::string output;
         if (!options.output.empty()) {
             output = options.output;
-        } else if (!into.empty()) {
-            output = into / ImageName(entry, split.member);
         } else {
-            output = fs::path(Absolute(split.host)).parent_path() / ImageName(entry, split.member);
+            std::string beside = into.empty() ? absolute.substr(0, slash) : into;
+            output = (beside == "/" ? "" : beside) + "/" + ImageName(entry, split.member);
         }
-        jobs.push_back(MakeJob(file, host, split.member, output));
+        jobs.push_back(MakeJob(file, absolute, split.member, output, current));
+        jobs.back().hostSize = st.st_size;
     }
     // Two pictures drawn into one image would leave only the later one.
     std::set<std::string> outputs;

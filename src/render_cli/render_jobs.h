@@ -2,8 +2,10 @@
 
 #include "render_cli/render_options.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
 #include <vector>
 
 // Which pictures a run draws and where each image goes, worked out on the
@@ -11,11 +13,12 @@
 // path here is absolute).
 
 struct RenderJob {
-    std::string input;   // as the user named it, for messages
-    std::string folder;  // the absolute host folder that holds the file, or its pack
-    std::string entry;   // the file's (or pack's) host name in that folder
-    std::string member;  // the path inside the pack, "/" between parts; empty for a file
-    std::string output;  // the absolute path of the image
+    std::string input;      // as the user named it, for messages
+    std::string folder;     // the absolute host folder that holds the file, or its pack
+    std::string entry;      // the file's (or pack's) host name in that folder
+    std::string member;     // the path inside the pack, "/" between parts; empty for a file
+    std::string output;     // the absolute path of the image
+    int64_t hostSize = -1;  // bytes of the host file as planned, -1 when not looked at
 };
 
 // A path split where it passes through a file: "art/pack.zip/SUB/A.ANS"
@@ -25,6 +28,8 @@ struct RenderJob {
 struct PackPath {
     std::string host;
     std::string member;
+    bool hostFound = false;  // `hostStat` is the host path's, found on the way
+    struct stat hostStat {};
 };
 PackPath SplitPackPath(std::string_view path);
 
@@ -38,8 +43,8 @@ std::string ImageName(std::string_view entry, std::string_view member);
 
 // The jobs of the command line, in its order (a folder's pictures sorted by
 // path). -r draws the pictures in folders and in the packs among them (or
-// given), one level of packs deep. A FILE that cannot be a job (missing, a folder without -r, an image
-// two FILEs would write) is a line in `failures` ("FILE: reason") instead.
+// given), one level of packs deep. A FILE that cannot be a job (missing, a folder without -r, an
+// image two FILEs would write) is a line in `failures` ("FILE: reason") instead.
 std::vector<RenderJob> PlanRenderJobs(const RenderOptions& options,
                                       std::vector<std::string>& failures);
 

@@ -1,5 +1,6 @@
 #include "render_cli/render_workers.h"
 
+#include "render_cli/indexed_png.h"
 #include "render_cli/picture_render.h"
 
 #include <algorithm>
@@ -109,9 +110,13 @@ std::vector<uint32_t> LargestFirst(const std::vector<RenderJob>& jobs)
 {
     std::vector<std::pair<off_t, uint32_t>> sized;
     for (uint32_t i = 0; i < jobs.size(); i++) {
-        struct stat st {};
-        std::string path = jobs[i].folder + "/" + jobs[i].entry;
-        sized.emplace_back(stat(path.c_str(), &st) == 0 ? st.st_size : 0, i);
+        off_t size = jobs[i].hostSize;
+        if (size < 0) {
+            struct stat st {};
+            std::string path = jobs[i].folder + "/" + jobs[i].entry;
+            size             = stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+        }
+        sized.emplace_back(size, i);
     }
     std::stable_sort(sized.begin(), sized.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -134,6 +139,7 @@ std::vector<uint32_t> LargestFirst(const std::vector<RenderJob>& jobs)
         RenderResult r = RenderPicture(jobs[i], options);
         WriteAll(reportFd, Report(i, r.outcome, r.message));
     }
+    IndexedPngFinish();
     close(reportFd);
     _exit(0);
 }
@@ -243,6 +249,7 @@ RunCounts RunRenderJobs(const std::vector<RenderJob>& jobs, const RenderOptions&
             RenderResult r = RenderPicture(job, options);
             Finish(job, r.outcome, r.message, counts);
         }
+        IndexedPngFinish();
     } else {
         counts = RunForked(jobs, options, workers);
     }

@@ -4,6 +4,8 @@
 #include "pc/memory.h"
 #include "textui/console.h"
 
+#include <array>
+
 ViewerState viewer;
 
 void ViewerStateInit()
@@ -17,10 +19,9 @@ void ClearVideoMemory()
     // commonly reaches row 206 (32960 bytes) and a chunk of bare line feeds
     // can carry it far lower, and no cell of a taller earlier picture may
     // show through below a later one.
-    constexpr uint32_t kSegmentBytes = 0x10000;
-    for (uint32_t offset = 0; offset < kSegmentBytes; offset += 2) {
-        pc::MemWriteWord(pc::kColourTextSegment, static_cast<uint16_t>(offset), 0);
-    }
+    static constexpr std::array<uint8_t, 0x8000> kZeros{};
+    pc::MemWrite({pc::kColourTextSegment, 0}, kZeros.data(), kZeros.size());
+    pc::MemWrite({pc::kColourTextSegment, 0x8000}, kZeros.data(), kZeros.size());
 }
 
 void FlushKeyboardBuffer()

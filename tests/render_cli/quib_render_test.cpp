@@ -320,6 +320,35 @@ TEST_F(QuibRenderTest, ScaledAndStretchedPixelsAreWholePixelsOfTheCells)
     }
 }
 
+TEST_F(QuibRenderTest, AFullViewerPictureIsTheSameCompressedWholeOrARowAtATime)
+{
+    // The viewer's 205 rows in every colour pair and glyph kind: at scale 1
+    // its image is compressed in one piece, at scale 2 (four times the
+    // bytes) a row at a time; the two must show the same pixels.
+    std::string picture;
+    for (int r = 1; r <= 205; r++) {
+        picture += "\x1b[0;" + std::string(r % 2 ? "1;" : "") + std::to_string(30 + r % 8) + ";" +
+                   std::to_string(40 + (r / 8) % 8) + "m";
+        for (int c = 0; c < 79; c++) {
+            picture += static_cast<char>(0xB0 + (r + c) % 48);
+        }
+        picture += "\r\n";
+    }
+    Image whole = Draw(picture, {});
+    Image rows  = Draw(picture, {"--scale", "2"});
+    ASSERT_TRUE(whole.ok && rows.ok);
+    ASSERT_EQ(whole.height, 205 * 16);
+    ASSERT_EQ(rows.width, 2 * whole.width);
+    ASSERT_EQ(rows.height, 2 * whole.height);
+    EXPECT_EQ(whole.bitDepth, 4);
+    EXPECT_EQ(rows.bitDepth, 4);
+    for (int y = 0; y < rows.height; y++) {
+        for (int x = 0; x < rows.width; x++) {
+            ASSERT_EQ(rows.At(x, y), whole.At(x / 2, y / 2)) << x << "," << y;
+        }
+    }
+}
+
 TEST_F(QuibRenderTest, ScreenTakesItsRowsAndAMissingScreenFails)
 {
     Image second = Draw(Rows(60, 26), {"--screen", "2"});

@@ -426,19 +426,7 @@ void WindowHost::Present()
     if (s->display != nullptr) {
         SnapshotTake(*s->display, s->next);
         if (!s->haveFrame || !(s->next == s->last)) {
-            // With the 8-dot clock the picture is 640 pixels wide: centred in
-            // the 720 of the window, black either side.
-            uint32_t* pixels = s->canvas.Pixels();
-            int margin       = (render::kWidth - render::RasterWidth(*s->display)) / 2;
-            if (margin > 0) {
-                std::fill(pixels, pixels + render::kWidth * render::kHeight, 0xFF000000u);
-            }
-            render::Rasterize(*s->display, pixels + margin, render::kWidth);
-            // A smooth scroll between two rows moves only the preset row
-            // scan: most lines of block art then look as they did.
-            bool moved = !s->haveFrame || s->next.startAddress != s->last.startAddress ||
-                         s->next.dotWidth != s->last.dotWidth;
-            s->canvas.Upload(moved);
+            s->canvas.Upload(*s->display);
             std::swap(s->last, s->next);
             s->haveFrame = true;
             s->needsDraw = true;

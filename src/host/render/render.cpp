@@ -136,9 +136,11 @@ CellLine CellColours(int foreground, int background)
 
 // The rasteriser proper: the cell lines of each scan line from firstLine
 // (counted from the first scan line of the row at the start address), 80
-// at a time, handed to `line`.
+// at a time into `out`, each line `step` cell lines after the one before
+// (0: the same 80 again), and handed to `line`.
 template <typename LineFn>
-void ForEachLine(const Display& d, int firstLine, int lineCount, LineFn&& line)
+void ForEachLine(const Display& d, int firstLine, int lineCount, CellLine* out, size_t step,
+                 LineFn&& line)
 {
     LoadBuiltInOnce();
     const int font        = FontIndex(d.charHeight);
@@ -181,7 +183,6 @@ void ForEachLine(const Display& d, int firstLine, int lineCount, LineFn&& line)
         const int from = std::max(firstLine - row * height, 0);
         const int to   = std::min(lastLine - row * height, height);
         for (int at = from; at < to; at++) {
-            CellLine out[kColumns];
             for (int col = 0; col < kColumns; col++) {
                 out[col] = colours[col] | (*glyph[col])[at];
             }
@@ -189,6 +190,7 @@ void ForEachLine(const Display& d, int firstLine, int lineCount, LineFn&& line)
                 out[cursorColumn] = cursor;
             }
             line(static_cast<const CellLine*>(out));
+            out += step;
         }
     }
 }
@@ -198,7 +200,8 @@ void DrawCellLines(const Display& d, const uint32_t* colours, int firstLine, int
                    uint32_t* pixels, int stride)
 {
     uint32_t* out = pixels;
-    ForEachLine(d, firstLine, lineCount, [&](const CellLine* cellLines) {
+    CellLine line[kColumns];
+    ForEachLine(d, firstLine, lineCount, line, 0, [&](const CellLine* cellLines) {
         for (int col = 0; col < kColumns; col++) {
             CellLine c = cellLines[col];
             DrawCellRow<kCellWidth>(out + col * kCellWidth, static_cast<uint16_t>(c & kGlyphBits),
@@ -268,11 +271,7 @@ void RasterizeCellLines(const Display& d, CellLine* lines, uint32_t* colours)
         return;
     }
     TextColours(d, colours);
-    CellLine* out = lines;
-    ForEachLine(d, d.presetRowScan & 0x1F, kHeight, [&](const CellLine* cellLines) {
-        std::copy(cellLines, cellLines + kCellColumns, out);
-        out += kCellColumns;
-    });
+    ForEachLine(d, d.presetRowScan & 0x1F, kHeight, lines, kCellColumns, [](const CellLine*) {});
 }
 
 void RasterizeRows(const Display& display, int firstRow, int rowCount, uint32_t* pixels)

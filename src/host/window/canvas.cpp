@@ -16,8 +16,8 @@ Canvas::~Canvas()
 
 bool Canvas::Open(SDL_Window* w, Aspect a, std::string& error)
 {
-    window = w;
-    aspect = a;
+    window             = w;
+    aspect             = a;
     const char* driver = Sdl().GetHint(SDL_HINT_RENDER_DRIVER);
     if (driver != nullptr && *driver != '\0') {
         // No vsync: the PC's own 70 Hz clock paces the frames, and a present
@@ -42,7 +42,7 @@ bool Canvas::Open(SDL_Window* w, Aspect a, std::string& error)
     }
     // The window host set SDL_HINT_FRAMEBUFFER_ACCELERATION to 0 before the
     // window was made: the surface is plain memory shared with the X server.
-    pixels     = {};
+    pixels = {};
     lines.assign(static_cast<size_t>(render::kHeight) * render::kCellColumns, 0);
     std::fill(std::begin(colours), std::end(colours), 0xFF000000u);
     shownValid = false;
@@ -189,8 +189,8 @@ void Canvas::DrawSurface(bool whole)
     }
     bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
                   surface->format->format == SDL_PIXELFORMAT_ARGB8888;
-    int bytes   = surface->format->BytesPerPixel;
-    auto* base  = static_cast<uint8_t*>(surface->pixels) +
+    int bytes  = surface->format->BytesPerPixel;
+    auto* base = static_cast<uint8_t*>(surface->pixels) +
                  static_cast<ptrdiff_t>(p.y) * surface->pitch + static_cast<ptrdiff_t>(p.x) * bytes;
     ScaleTarget target{base, surface->pitch};
     if (!direct) {

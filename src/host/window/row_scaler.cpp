@@ -69,8 +69,8 @@ uint32_t* LineAt(const ScaleTarget& t, int line)
 
 // Draws a cell line whose first picture column is x into window lines
 // [first, end).
-void DrawCell(const ScalePlan& plan, const ScaleTarget& t, int first, int end, int x,
-              int cellWidth, const CellPixels& px)
+void DrawCell(const ScalePlan& plan, const ScaleTarget& t, int first, int end, int x, int cellWidth,
+              const CellPixels& px)
 {
     if (plan.factor == 2) {
         Pixels4 a = __builtin_shufflevector(px.left, px.left, 0, 0, 1, 1);
@@ -107,7 +107,8 @@ void DrawCell(const ScalePlan& plan, const ScaleTarget& t, int first, int end, i
         }
     }
     for (int y = first + 1; y < end; ++y) {
-        std::memcpy(LineAt(t, y) + from, top + from, static_cast<size_t>(to - from) * sizeof(uint32_t));
+        std::memcpy(LineAt(t, y) + from, top + from,
+                    static_cast<size_t>(to - from) * sizeof(uint32_t));
     }
 }
 

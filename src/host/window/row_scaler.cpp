@@ -90,6 +90,18 @@ void DrawCell(const ScalePlan& plan, const ScaleTarget& t, int first, int end, i
         }
         return;
     }
+    if (plan.factor == 1) {
+        for (int y = first; y < end; ++y) {
+            uint32_t* out = LineAt(t, y) + x;
+            Store4(out, px.left);
+            Store4(out + 4, px.right);
+            if (cellWidth == 9) {
+                out[8] = px.ninth;
+            }
+        }
+        return;
+    }
+    // Other factors, and a shrunk window: each picture column's span.
     uint32_t in[12];
     Store4(in, px.left);
     Store4(in + 4, px.right);
@@ -97,14 +109,9 @@ void DrawCell(const ScalePlan& plan, const ScaleTarget& t, int first, int end, i
     int from      = plan.columnStart[static_cast<size_t>(x)];
     int to        = plan.columnStart[static_cast<size_t>(x + cellWidth)];
     uint32_t* top = LineAt(t, first);
-    if (plan.factor == 1) {
-        std::memcpy(top + from, in, static_cast<size_t>(cellWidth) * sizeof(uint32_t));
-    } else {
-        // Other factors, and a shrunk window: each picture column's span.
-        for (int i = 0; i < cellWidth; ++i) {
-            std::fill(top + plan.columnStart[static_cast<size_t>(x + i)],
-                      top + plan.columnStart[static_cast<size_t>(x + i + 1)], in[i]);
-        }
+    for (int i = 0; i < cellWidth; ++i) {
+        std::fill(top + plan.columnStart[static_cast<size_t>(x + i)],
+                  top + plan.columnStart[static_cast<size_t>(x + i + 1)], in[i]);
     }
     for (int y = first + 1; y < end; ++y) {
         std::memcpy(LineAt(t, y) + from, top + from,

@@ -391,8 +391,13 @@ void WindowHost::WaitUntil(uint64_t deadlineUs, WaitReason /*reason*/)
 {
     // Only a key that arrives now ends the wait early: keys already queued
     // wait for room in the BIOS buffer, and waking for them would spin.
+    // Events waiting now are WaitEventTimeout's first; only a picture owed
+    // is drawn before it. (Each look at the display connection is a few
+    // system calls, and the PC waits twice a frame.)
     uint64_t arrived = s->keysArrived;
-    Pump(*s, nullptr);
+    if (s->needsDraw) {
+        Draw(*s);
+    }
     for (;;) {
         if (s->keysArrived != arrived) {
             return;

@@ -16,6 +16,9 @@ using render::kWidth;
 
 constexpr CellLine kNinthColumn = 0x100;
 constexpr uint32_t kBlack       = 0xFF000000u;
+// Measured: under this share of changed cells a line's runs of them are
+// copied out one by one, from it on the whole line.
+constexpr int kWholeLinePercent = 25;
 
 // Four pixels at once, through the compiler's vectors: SSE2 on x86-64,
 // NEON on ARM, plain stores elsewhere.
@@ -145,10 +148,11 @@ std::vector<ScaledRect> ScaleCellLines(const ScalePlan& plan, const ScaleTarget&
           std::memcmp(shown.colours, colours, sizeof shown.colours) != 0;
     std::memcpy(shown.colours, colours, sizeof shown.colours);
     shown.cellWidth = cellWidth;
+    shown.row.resize(static_cast<size_t>(plan.width));
     // 8-dot cells leave this many picture columns black either side.
-    const int margin      = (kWidth - kCellColumns * cellWidth) / 2;
-    const int marginRight = plan.columnStart[static_cast<size_t>(margin)];
-    const int marginLeft  = plan.columnStart[static_cast<size_t>(kWidth - margin)];
+    const int margin           = (kWidth - kCellColumns * cellWidth) / 2;
+    const int leftMarginEnd    = plan.columnStart[static_cast<size_t>(margin)];
+    const int rightMarginStart = plan.columnStart[static_cast<size_t>(kWidth - margin)];
 
     std::vector<ScaledRect> rects;
     for (int y = 0; y < kHeight; ++y) {
@@ -161,18 +165,41 @@ std::vector<ScaledRect> ScaleCellLines(const ScalePlan& plan, const ScaleTarget&
         const int end   = plan.lineStart[static_cast<size_t>(y) + 1];
         int left        = INT_MAX;
         int right       = 0;
-        for (int col = 0; col < kCellColumns; ++col) {
-            if (!all && in[col] == was[col]) {
+        // The changed cells are drawn into the row, hot in the cache, and
+        // copied out a run of neighbours at a time: the window's memory,
+        // cold after a frame's sleep, takes long runs of stores several
+        // times faster than a few pixels here and there. A line with a
+        // quarter of its cells changed or more is copied whole.
+        ScaleTarget row{reinterpret_cast<uint8_t*>(shown.row.data()), 0};
+        int changedCells = 0;
+        for (int col = 0; col < kCellColumns && !all; ++col) {
+            changedCells += in[col] != was[col] ? 1 : 0;
+        }
+        const bool wholeLine = all || changedCells * 100 >= kWholeLinePercent * kCellColumns;
+        for (int col = 0; col < kCellColumns;) {
+            if (!wholeLine && in[col] == was[col]) {
+                ++col;
                 continue;
             }
-            was[col] = in[col];
-            int x    = margin + col * cellWidth;
+            int start = col;
+            for (; col < kCellColumns && (wholeLine || in[col] != was[col]); ++col) {
+                was[col] = in[col];
+                if (first < end) {
+                    DrawCell(plan, row, 0, 1, margin + col * cellWidth, cellWidth,
+                             Pixelate(in[col], colours));
+                }
+            }
             if (first == end) {
                 continue;  // shrunk: no window line shows this one
             }
-            DrawCell(plan, target, first, end, x, cellWidth, Pixelate(in[col], colours));
-            left  = std::min(left, plan.columnStart[static_cast<size_t>(x)]);
-            right = std::max(right, plan.columnStart[static_cast<size_t>(x + cellWidth)]);
+            int from = plan.columnStart[static_cast<size_t>(margin + start * cellWidth)];
+            int to   = plan.columnStart[static_cast<size_t>(margin + col * cellWidth)];
+            for (int line = first; line < end && to > from; ++line) {
+                std::memcpy(LineAt(target, line) + from, shown.row.data() + from,
+                            static_cast<size_t>(to - from) * sizeof(uint32_t));
+            }
+            left  = std::min(left, from);
+            right = std::max(right, to);
         }
         if (first == end) {
             continue;
@@ -180,8 +207,8 @@ std::vector<ScaledRect> ScaleCellLines(const ScalePlan& plan, const ScaleTarget&
         if (all) {
             for (int line = first; line < end && margin > 0; ++line) {
                 uint32_t* out = LineAt(target, line);
-                std::fill(out, out + marginRight, kBlack);
-                std::fill(out + marginLeft, out + plan.width, kBlack);
+                std::fill(out, out + leftMarginEnd, kBlack);
+                std::fill(out + rightMarginStart, out + plan.width, kBlack);
             }
             left  = 0;
             right = plan.width;

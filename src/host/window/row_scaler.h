@@ -7,9 +7,10 @@
 #include <vector>
 
 // The picture scaled into the window straight from the rasteriser's cell
-// lines (render::RasterizeCellLines): each scan line of a cell is drawn
-// once into its window span and copied to the other window lines it covers,
-// and a cell line that is the same as the one on screen is not drawn again.
+// lines (render::RasterizeCellLines): a changed scan line of a cell is drawn
+// once, widened, into a window line's worth of pixels and copied from there
+// to every window line its picture line covers; a cell line that is the
+// same as the one on screen is not drawn again.
 // A scroll moves the picture a line at a time, and on most block art a
 // cell's next scan line looks like the one before it: those cells stay.
 // Pure, so the tables and the drawing are tested without a window.
@@ -47,15 +48,16 @@ struct ScaledRect {
 struct ScaledPicture {
     std::vector<render::CellLine> lines;  // render::kHeight x render::kCellColumns
     uint32_t colours[16] = {};
-    int cellWidth        = 0;  // 0: nothing drawn yet
+    int cellWidth        = 0;   // 0: nothing drawn yet
+    std::vector<uint32_t> row;  // one window line being drawn
 };
 
 // Draws into `target` the cell lines of `now` (render::kHeight lines of
 // render::kCellColumns) that differ from `shown`, every one when `all` or
 // when the colours or the cell width (8 or 9 pixels; 8-dot cells are centred
-// with black either side, which `all` leaves to the caller) changed, and
-// makes `shown` the picture drawn. Gives the bands drawn, one a run of
-// picture lines, top to bottom.
+// with black either side) changed, and makes `shown` the picture drawn.
+// Gives the bands drawn, one a run of changed picture lines, as wide as
+// their changed cells (a line with many is drawn whole), top to bottom.
 std::vector<ScaledRect> ScaleCellLines(const ScalePlan& plan, const ScaleTarget& target,
                                        const render::CellLine* now, const uint32_t* colours,
                                        int cellWidth, ScaledPicture& shown, bool all);

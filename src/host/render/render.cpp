@@ -6,7 +6,7 @@
 namespace host::render {
 namespace {
 
-constexpr int kColumns          = 80;
+constexpr int kColumns          = kCellColumns;
 constexpr uint16_t kCellMask    = 0x7FFF;  // 32768 cells: the 64 KiB text segment
 constexpr uint16_t kNinthColumn = 0x100;
 constexpr uint32_t kOpaque      = 0xFF000000;
@@ -126,10 +126,21 @@ void TextColours(const Display& d, uint32_t* colours)
 
 namespace {
 
-// The rasteriser proper, for one cell width.
-template <int kCellWidth>
-void DrawCellLines(const Display& d, const uint32_t* colours, int firstLine, int lineCount,
-                   uint32_t* pixels, int stride)
+constexpr CellLine kGlyphBits = 0x1FF;
+
+CellLine CellColours(int foreground, int background)
+{
+    return static_cast<CellLine>(foreground) << kCellForegroundShift |
+           static_cast<CellLine>(background) << kCellBackgroundShift;
+}
+
+// The rasteriser proper: the cell lines of each scan line from firstLine
+// (counted from the first scan line of the row at the start address), 80
+// at a time into `out`, each line `step` cell lines after the one before
+// (0: the same 80 again), and handed to `line`.
+template <typename LineFn>
+void ForEachLine(const Display& d, int firstLine, int lineCount, CellLine* out, size_t step,
+                 LineFn&& line)
 {
     LoadBuiltInOnce();
     const int font        = FontIndex(d.charHeight);
@@ -151,40 +162,53 @@ void DrawCellLines(const Display& d, const uint32_t* colours, int firstLine, int
     const int cursorColumn = cursorOffset % kColumns;
 
     const int lastLine = firstLine + lineCount;  // exclusive
-    uint32_t* out      = pixels;
     for (int row = firstLine / height; row * height < lastLine; row++) {
         // Colours and glyphs of the row's 80 cells, then its scan lines.
-        uint32_t fg[kColumns];
-        uint32_t bg[kColumns];
+        CellLine colours[kColumns];
         const std::array<uint16_t, kMaxGlyphHeight>* glyph[kColumns];
-        uint32_t cursorFg   = 0;
-        uint16_t cursorBits = 0xFF;
-        const int base      = d.startAddress + row * kColumns;
+        CellLine cursor = 0xFF;
+        const int base  = d.startAddress + row * kColumns;
         for (int col = 0; col < kColumns; col++) {
             const uint8_t* cell = d.textMemory + 2 * ((base + col) & kCellMask);
             uint8_t attr        = cell[1];
-            bg[col]             = colours[(attr >> 4) & backgroundMask];
-            fg[col]             = charsHidden && (attr & 0x80) ? bg[col] : colours[attr & 0x0F];
+            int bg              = (attr >> 4) & backgroundMask;
+            int fg              = charsHidden && (attr & 0x80) ? bg : attr & 0x0F;
+            colours[col]        = CellColours(fg, bg);
             glyph[col]          = &cells[cell[0]];
             if (row == cursorRow && col == cursorColumn) {
-                cursorFg = colours[attr & 0x0F];
-                cursorBits |= RepeatsEighthColumn(cell[0]) ? kNinthColumn : 0;
+                cursor |= CellColours(attr & 0x0F, bg);
+                cursor |= RepeatsEighthColumn(cell[0]) ? kNinthColumn : 0;
             }
         }
         const int from = std::max(firstLine - row * height, 0);
         const int to   = std::min(lastLine - row * height, height);
-        for (int line = from; line < to; line++) {
+        for (int at = from; at < to; at++) {
             for (int col = 0; col < kColumns; col++) {
-                DrawCellRow<kCellWidth>(out + col * kCellWidth, (*glyph[col])[line], fg[col],
-                                        bg[col]);
+                out[col] = colours[col] | (*glyph[col])[at];
             }
-            if (cursorShown && row == cursorRow && line >= cursorStart && line <= cursorEnd) {
-                DrawCellRow<kCellWidth>(out + cursorColumn * kCellWidth, cursorBits, cursorFg,
-                                        bg[cursorColumn]);
+            if (cursorShown && row == cursorRow && at >= cursorStart && at <= cursorEnd) {
+                out[cursorColumn] = cursor;
             }
-            out += stride;
+            line(static_cast<const CellLine*>(out));
+            out += step;
         }
     }
+}
+
+template <int kCellWidth>
+void DrawCellLines(const Display& d, const uint32_t* colours, int firstLine, int lineCount,
+                   uint32_t* pixels, int stride)
+{
+    uint32_t* out = pixels;
+    CellLine line[kColumns];
+    ForEachLine(d, firstLine, lineCount, line, 0, [&](const CellLine* cellLines) {
+        for (int col = 0; col < kColumns; col++) {
+            CellLine c = cellLines[col];
+            DrawCellRow<kCellWidth>(out + col * kCellWidth, static_cast<uint16_t>(c & kGlyphBits),
+                                    colours[CellForeground(c)], colours[CellBackground(c)]);
+        }
+        out += stride;
+    });
 }
 
 }  // namespace
@@ -237,6 +261,17 @@ void Rasterize(const Display& display, uint32_t* pixels, int stride)
 {
     DrawOrBlank(display, display.presetRowScan & 0x1F, kHeight, pixels,
                 stride > 0 ? stride : RasterWidth(display));
+}
+
+void RasterizeCellLines(const Display& d, CellLine* lines, uint32_t* colours)
+{
+    if (d.textMemory == nullptr || d.attributePalette == nullptr || d.dac == nullptr) {
+        std::fill(lines, lines + kHeight * kCellColumns, CellLine{0});
+        std::fill(colours, colours + 16, kOpaque);
+        return;
+    }
+    TextColours(d, colours);
+    ForEachLine(d, d.presetRowScan & 0x1F, kHeight, lines, kCellColumns, [](const CellLine*) {});
 }
 
 void RasterizeRows(const Display& display, int firstRow, int rowCount, uint32_t* pixels)

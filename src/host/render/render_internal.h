@@ -1,14 +1,12 @@
 #pragma once
 
-#include "host/display.h"
+#include "host/render/render.h"
 
 #include <cstdint>
 
 // What the PNG writer shares with the rasteriser.
 namespace host::render {
 
-// The 16 text colours: attribute palette register, then the DAC entry.
-void TextColours(const Display& d, uint32_t* colours);
 // Draws scan lines, each of the 16 text colours as the value `colours`
 // gives it: the colour itself, or its index for a palette PNG; `stride`
 // pixels from one line to the next.

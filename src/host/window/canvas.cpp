@@ -3,7 +3,9 @@
 #include "host/render/render.h"
 #include "host/window/sdl_api.h"
 
-#include <cstring>
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 
 namespace host::window {
 
@@ -14,9 +16,8 @@ Canvas::~Canvas()
 
 bool Canvas::Open(SDL_Window* w, Aspect a, std::string& error)
 {
-    window = w;
-    aspect = a;
-    pixels.assign(static_cast<size_t>(render::kWidth) * render::kHeight, 0xFF000000u);
+    window             = w;
+    aspect             = a;
     const char* driver = Sdl().GetHint(SDL_HINT_RENDER_DRIVER);
     if (driver != nullptr && *driver != '\0') {
         // No vsync: the PC's own 70 Hz clock paces the frames, and a present
@@ -25,6 +26,7 @@ bool Canvas::Open(SDL_Window* w, Aspect a, std::string& error)
         // desktop's, made for other programs.
         renderer = Sdl().CreateRenderer(window, -1, 0);
         if (renderer != nullptr) {
+            pixels.assign(static_cast<size_t>(render::kWidth) * render::kHeight, 0xFF000000u);
             SDL_RendererInfo info;
             canTarget = Sdl().GetRendererInfo(renderer, &info) == 0 &&
                         (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
@@ -40,7 +42,9 @@ bool Canvas::Open(SDL_Window* w, Aspect a, std::string& error)
     }
     // The window host set SDL_HINT_FRAMEBUFFER_ACCELERATION to 0 before the
     // window was made: the surface is plain memory shared with the X server.
-    shown.assign(pixels.size(), 0);
+    pixels = {};
+    lines.assign(static_cast<size_t>(render::kHeight) * render::kCellColumns, 0);
+    std::fill(std::begin(colours), std::end(colours), 0xFF000000u);
     shownValid = false;
     if (Sdl().GetWindowSurface(window) == nullptr) {
         error = std::string("cannot draw in a window: ") + Sdl().GetError();
@@ -66,14 +70,25 @@ void Canvas::Close()
     window = nullptr;
 }
 
-uint32_t* Canvas::Pixels()
+void Canvas::Upload(const Display& display)
 {
-    return pixels.data();
+    if (renderer != nullptr) {
+        // With the 8-dot clock the picture is 640 pixels wide: centred in
+        // the 720 of the window, black either side.
+        int margin = (render::kWidth - render::RasterWidth(display)) / 2;
+        if (margin > 0) {
+            std::fill(pixels.begin(), pixels.end(), 0xFF000000u);
+        }
+        render::Rasterize(display, pixels.data() + margin, render::kWidth);
+        SendPicture();
+    } else {
+        render::RasterizeCellLines(display, lines.data(), colours);
+        cellWidth = render::RasterWidth(display) / render::kCellColumns;
+    }
 }
 
-void Canvas::Upload(bool moved)
+void Canvas::SendPicture()
 {
-    pictureMoved = pictureMoved || moved;
     if (picture != nullptr) {
         Sdl().UpdateTexture(picture, nullptr, pixels.data(),
                             render::kWidth * static_cast<int>(sizeof(uint32_t)));
@@ -94,7 +109,7 @@ void Canvas::Reset()
     }
     picture = Sdl().CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                   render::kWidth, render::kHeight);
-    Upload();
+    SendPicture();
 }
 
 const char* Canvas::Way() const
@@ -164,15 +179,8 @@ void Canvas::DrawSurface(bool whole)
         p.x != placed.x || p.y != placed.y || p.width != placed.width || p.height != placed.height;
     if (moved || plan.columnStart.empty()) {
         plan = ScalePlanMake(p);
-        row.resize(static_cast<size_t>(p.width) + kRowSlack);
     }
-    bool all                  = whole || moved || !shownValid;
-    bool compare              = !all && !pictureMoved;
-    pictureMoved              = false;
-    std::vector<LineRun> runs = ScaleChangedLines(pixels.data(), compare ? shown.data() : nullptr);
-    if (runs.empty()) {
-        return;
-    }
+    bool all = whole || moved || !shownValid;
     if (SDL_MUSTLOCK(surface) && Sdl().LockSurface(surface) != 0) {
         return;
     }
@@ -182,37 +190,27 @@ void Canvas::DrawSurface(bool whole)
     bool direct = surface->format->format == SDL_PIXELFORMAT_RGB888 ||
                   surface->format->format == SDL_PIXELFORMAT_ARGB8888;
     int bytes  = surface->format->BytesPerPixel;
-    auto* base = static_cast<uint8_t*>(surface->pixels);
+    auto* base = static_cast<uint8_t*>(surface->pixels) +
+                 static_cast<ptrdiff_t>(p.y) * surface->pitch + static_cast<ptrdiff_t>(p.x) * bytes;
+    ScaleTarget target{base, surface->pitch};
+    if (!direct) {
+        converted.resize(static_cast<size_t>(p.width) * static_cast<size_t>(p.height));
+        target = {reinterpret_cast<uint8_t*>(converted.data()),
+                  p.width * static_cast<int>(sizeof(uint32_t))};
+    }
+    std::vector<ScaledRect> drawn =
+        ScaleCellLines(plan, target, lines.data(), colours, cellWidth, shown, all);
     rects.clear();
-    for (const LineRun& run : runs) {
-        for (int line = run.first; line < run.end; ++line) {
-            int first = plan.lineStart[static_cast<size_t>(line)];
-            int end   = plan.lineStart[static_cast<size_t>(line) + 1];
-            if (first == end) {
-                continue;  // shrunk: no window line shows this one
-            }
-            const uint32_t* in = pixels.data() + static_cast<ptrdiff_t>(line) * render::kWidth;
-            uint8_t* top       = base + static_cast<ptrdiff_t>(p.y + first) * surface->pitch +
-                           static_cast<ptrdiff_t>(p.x) * bytes;
-            ScaleWidenRow(plan, in, row.data());
-            for (int y = first; y < end; ++y) {
-                uint8_t* out = top + static_cast<ptrdiff_t>(y - first) * surface->pitch;
-                if (direct) {
-                    std::memcpy(out, row.data(), static_cast<size_t>(p.width) * sizeof(uint32_t));
-                } else {
-                    Sdl().ConvertPixels(p.width, 1, SDL_PIXELFORMAT_ARGB8888, row.data(),
-                                        p.width * 4, surface->format->format, out, surface->pitch);
-                }
-            }
+    for (const ScaledRect& r : drawn) {
+        if (!direct) {
+            Sdl().ConvertPixels(r.right - r.left, r.bottom - r.top, SDL_PIXELFORMAT_ARGB8888,
+                                converted.data() + static_cast<ptrdiff_t>(r.top) * p.width + r.left,
+                                target.pitch, surface->format->format,
+                                base + static_cast<ptrdiff_t>(r.top) * surface->pitch +
+                                    static_cast<ptrdiff_t>(r.left) * bytes,
+                                surface->pitch);
         }
-        size_t from = static_cast<size_t>(run.first) * render::kWidth;
-        size_t to   = static_cast<size_t>(run.end) * render::kWidth;
-        std::memcpy(shown.data() + from, pixels.data() + from, (to - from) * sizeof(uint32_t));
-        int top    = plan.lineStart[static_cast<size_t>(run.first)];
-        int bottom = plan.lineStart[static_cast<size_t>(run.end)];
-        if (bottom > top) {
-            rects.push_back(SDL_Rect{p.x, p.y + top, p.width, bottom - top});
-        }
+        rects.push_back(SDL_Rect{p.x + r.left, p.y + r.top, r.right - r.left, r.bottom - r.top});
     }
     if (SDL_MUSTLOCK(surface)) {
         Sdl().UnlockSurface(surface);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/display.h"
+#include "host/render/render.h"
 #include "host/window/row_scaler.h"
 #include "host/window/window_layout.h"
 
@@ -12,10 +14,10 @@
 // Puts the 720x400 picture into the window, scaled and centred. By default
 // into the window's own surface, without OpenGL (on a machine without a GPU
 // OpenGL is Mesa's software rasteriser, which alone costs some 70 MiB and
-// most of the CPU): the picture is scaled by rows (row_scaler.h) and only
-// the lines that changed are drawn and sent. SDL's GPU renderer is used
-// when the user names one in SDL_RENDER_DRIVER: one 720x400 upload a frame,
-// the GPU scales.
+// most of the CPU): the picture is drawn scaled from the rasteriser's cell
+// lines (row_scaler.h), and only the cell lines that changed are drawn and
+// sent. SDL's GPU renderer is used when the user names one in
+// SDL_RENDER_DRIVER: one 720x400 upload a frame, the GPU scales.
 namespace host::window {
 
 class Canvas {
@@ -28,12 +30,8 @@ class Canvas {
     // False with a one-line reason when the window cannot be drawn in.
     bool Open(SDL_Window* window, Aspect aspect, std::string& error);
     void Close();
-    // Where the next picture is drawn: 720x400 of 0xAARRGGBB.
-    uint32_t* Pixels();
-    // Takes the picture in Pixels() as the one to show. `moved`: the display
-    // start changed, so that every row has moved and no line is worth
-    // comparing with the one on screen.
-    void Upload(bool moved = true);
+    // Takes the display's picture as the one to show.
+    void Upload(const Display& display);
     // Shows the last picture; `whole` repaints the borders as well.
     void Draw(bool whole);
     // The renderer lost its textures (SDL_RENDER_DEVICE_RESET).
@@ -53,13 +51,20 @@ class Canvas {
     int stretchWidth       = 0;
     int stretchHeight      = 0;
     bool canTarget         = false;
-    std::vector<uint32_t> pixels;  // the picture
-    std::vector<uint32_t> shown;   // the picture the surface holds, to find changed lines
-    bool shownValid   = false;
-    bool pictureMoved = true;   // Upload's `moved` since the last draw
-    Placement placed;           // where the surface way drew last
-    ScalePlan plan;             // for `placed`
-    std::vector<uint32_t> row;  // one widened line, plus its slack
+    void SendPicture();
+
+    std::vector<uint32_t> pixels;  // the GPU way's picture, 720x400
+    // The surface way's picture: cell lines, their colours and width.
+    std::vector<render::CellLine> lines;
+    uint32_t colours[16] = {};
+    int cellWidth        = 9;
+    ScaledPicture shown;  // what the surface holds
+    bool shownValid = false;
+    Placement placed;  // where the surface way drew last
+    ScalePlan plan;    // for `placed`
+    // The picture in 0xAARRGGBB for a surface of another pixel format,
+    // converted rectangle by rectangle.
+    std::vector<uint32_t> converted;
     std::vector<SDL_Rect> rects;
 };
 

@@ -391,8 +391,13 @@ void WindowHost::WaitUntil(uint64_t deadlineUs, WaitReason /*reason*/)
 {
     // Only a key that arrives now ends the wait early: keys already queued
     // wait for room in the BIOS buffer, and waking for them would spin.
+    // Events waiting now are WaitEventTimeout's first; only a picture owed
+    // is drawn before it. (Each look at the display connection is a few
+    // system calls, and the PC waits twice a frame.)
     uint64_t arrived = s->keysArrived;
-    Pump(*s, nullptr);
+    if (s->needsDraw) {
+        Draw(*s);
+    }
     for (;;) {
         if (s->keysArrived != arrived) {
             return;
@@ -426,19 +431,7 @@ void WindowHost::Present()
     if (s->display != nullptr) {
         SnapshotTake(*s->display, s->next);
         if (!s->haveFrame || !(s->next == s->last)) {
-            // With the 8-dot clock the picture is 640 pixels wide: centred in
-            // the 720 of the window, black either side.
-            uint32_t* pixels = s->canvas.Pixels();
-            int margin       = (render::kWidth - render::RasterWidth(*s->display)) / 2;
-            if (margin > 0) {
-                std::fill(pixels, pixels + render::kWidth * render::kHeight, 0xFF000000u);
-            }
-            render::Rasterize(*s->display, pixels + margin, render::kWidth);
-            // A smooth scroll between two rows moves only the preset row
-            // scan: most lines of block art then look as they did.
-            bool moved = !s->haveFrame || s->next.startAddress != s->last.startAddress ||
-                         s->next.dotWidth != s->last.dotWidth;
-            s->canvas.Upload(moved);
+            s->canvas.Upload(*s->display);
             std::swap(s->last, s->next);
             s->haveFrame = true;
             s->needsDraw = true;

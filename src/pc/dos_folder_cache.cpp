@@ -22,6 +22,7 @@ struct CacheState {
     std::unordered_map<std::string, Kept> folders;
     std::map<std::string, DosAliasMemory> aliases;  // by folder key
     uint64_t clock = 0;
+    bool keep      = false;
 };
 
 CacheState g;
@@ -76,14 +77,19 @@ void DosFolderCachePowerOn()
     g = CacheState{};
 }
 
+void DosFolderCacheKeepListings(bool keep)
+{
+    g.keep = keep;
+}
+
 std::shared_ptr<const DosFolderListing> DosFolderListingOf(const DosFolderSource& source)
 {
     std::string key = source.Key();
     auto kept       = g.folders.find(key);
     if (kept != g.folders.end()) {
         DosFolderStamp now;
-        if (kept->second.listing->trusted && source.Stamp(now) &&
-            now == kept->second.listing->stamp) {
+        if (g.keep || (kept->second.listing->trusted && source.Stamp(now) &&
+                       now == kept->second.listing->stamp)) {
             kept->second.lastUse = ++g.clock;
             return kept->second.listing;
         }

@@ -57,6 +57,9 @@ struct DosFolderListing {
 };
 
 void DosFolderCachePowerOn();
+// With `keep`, a kept listing is used again without looking at its folder's
+// stamp, until it is dropped (PowerOnOptions::keepListings says for whom).
+void DosFolderCacheKeepListings(bool keep);
 // The folder's listing, read from the source only when it changed (or was
 // dropped); null when the folder cannot be read.
 std::shared_ptr<const DosFolderListing> DosFolderListingOf(const DosFolderSource& source);

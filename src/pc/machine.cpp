@@ -5,6 +5,7 @@
 #include "pc/bios_keyboard.h"
 #include "pc/bios_video.h"
 #include "pc/clock.h"
+#include "pc/dos_folder_cache.h"
 #include "pc/dos_kernel.h"
 #include "pc/machine_internal.h"
 #include "pc/memory.h"
@@ -107,6 +108,7 @@ bool PcPowerOn(host::Host& host, const PowerOnOptions& options, std::string& err
         g.host = nullptr;
         return false;
     }
+    DosFolderCacheKeepListings(options.keepListings);
     host.Attach(&g.display);
     return true;
 }

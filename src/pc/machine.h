@@ -30,6 +30,14 @@ struct PowerOnOptions {
     // pack.zip`): the start directory is the pack, a directory of the
     // folder's drive. Empty: the start folder itself.
     std::string startPack;
+    // For a program whose drives change, while it runs, only by what it
+    // does itself and by names it has already looked up (a batch renderer
+    // writing each image beside the picture it read): a kept listing of a
+    // folder stays in use until a change made through DOS drops it, instead
+    // of being read again at every look-up after the folder's time stamp
+    // moved, which makes a folder of N pictures cost N listings. An entry
+    // is still looked at again when it is opened.
+    bool keepListings = false;
 };
 
 // Memory map: 0000h-003Fh interrupt vectors (unused), 0040h the BIOS data

@@ -68,6 +68,9 @@ bool PowerOn(const std::string& folder, std::string& error)
     pc::PowerOnOptions options;
     options.drives      = "C=.";
     options.startFolder = folder;
+    // The pictures' names were looked up before; the images written beside
+    // them must not make every next open list the folder again.
+    options.keepListings = true;
     std::string warning;
     if (!pc::PcPowerOn(*state.host, options, error, warning)) {
         return false;

@@ -142,6 +142,27 @@ TEST_F(DosFolderCacheTest, AListingReadWithinATickOfTheLastChangeIsReadAgain)
     EXPECT_EQ(folder.reads, reads);
 }
 
+TEST_F(DosFolderCacheTest, KeptListingsIgnoreTheStampUntilDroppedAndPowerOnEndsThat)
+{
+    pc::DosFolderCacheKeepListings(true);
+    folder.stamp.modified = NowNs();  // not trusted by its stamp alone
+    folder.stamp.changed  = folder.stamp.modified;
+    auto first            = pc::DosFolderListingOf(folder);
+    folder.names.push_back("image.png");
+    folder.stamp.modified++;
+    EXPECT_EQ(pc::DosFolderListingOf(folder), first) << "the program's own images are not read";
+    EXPECT_EQ(folder.reads, 1);
+    pc::DosFolderDropAll();  // a change through DOS
+    EXPECT_NE(pc::DosFolderListingOf(folder)->Find("IMAGE.PNG"), nullptr);
+    EXPECT_EQ(folder.reads, 2);
+
+    pc::DosFolderCachePowerOn();
+    pc::DosFolderListingOf(folder);
+    folder.stamp.modified++;
+    pc::DosFolderListingOf(folder);
+    EXPECT_EQ(folder.reads, 4) << "a power-on checks stamps again";
+}
+
 TEST_F(DosFolderCacheTest, AliasesStayWithTheirEntriesAcrossReadings)
 {
     folder.names = {"Long Name B.ans"};

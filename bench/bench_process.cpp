@@ -18,23 +18,29 @@ double Median(std::vector<double> v)
     return v.size() % 2 == 1 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-double RunProcess(const std::vector<std::string>& argv, long& maxRssKb)
+pid_t Spawn(const std::vector<std::string>& argv)
 {
-    using Clock = std::chrono::steady_clock;
     std::vector<char*> args;
     for (const std::string& a : argv) {
         args.push_back(const_cast<char*>(a.c_str()));
     }
     args.push_back(nullptr);
-    Clock::time_point start = Clock::now();
-    pid_t pid               = fork();
+    pid_t pid = fork();
     if (pid == 0) {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, 1);
         execvp(args[0], args.data());
         _exit(127);
     }
-    int status = 0;
+    return pid;
+}
+
+double RunProcess(const std::vector<std::string>& argv, long& maxRssKb)
+{
+    using Clock             = std::chrono::steady_clock;
+    Clock::time_point start = Clock::now();
+    pid_t pid               = Spawn(argv);
+    int status              = 0;
     rusage usage{};
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) {
         return -1;

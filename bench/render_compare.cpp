@@ -24,7 +24,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <png.h>
 #include <string>
@@ -70,26 +69,14 @@ std::vector<double> RunTogether(const std::vector<std::vector<std::string>>& arg
     Clock::time_point start = Clock::now();
     std::vector<pid_t> pids;
     for (const auto& argv : argvs) {
-        std::vector<char*> args;
-        for (const std::string& a : argv) {
-            args.push_back(const_cast<char*>(a.c_str()));
-        }
-        args.push_back(nullptr);
-        pid_t pid = fork();
-        if (pid == 0) {
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            execvp(args[0], args.data());
-            _exit(127);
-        }
-        pids.push_back(pid);
+        pids.push_back(bench::Spawn(argv));
     }
     std::vector<double> ms(pids.size(), -1);
     for (size_t left = pids.size(); left > 0; left--) {
         int status = 0;
         pid_t done = wait(&status);
         auto it    = std::find(pids.begin(), pids.end(), done);
-        if (it != pids.end() && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        if (done > 0 && it != pids.end() && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
             ms[static_cast<size_t>(it - pids.begin())] =
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         }

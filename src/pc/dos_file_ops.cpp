@@ -76,8 +76,9 @@ int RenameNoReplace(int oldDir, const char* oldName, int newDir, const char* new
             return renamed;
         }
     }
-#endif
+#else
     (void)sameEntry;
+#endif
     return renameat(oldDir, oldName, newDir, newName);
 }
 

@@ -32,6 +32,20 @@ constexpr uint32_t kLightGrey  = 0xAAAAAA;
 constexpr uint32_t kBrightBlue = 0x5555FF;
 constexpr uint32_t kBrightRed  = 0xFF5555;
 
+// In a forked child: becomes quib-render with `args`.
+[[noreturn]] void ExecQuibRender(const std::vector<std::string>& args)
+{
+    std::vector<std::string> words = {e2e::ProgramPath("quib-render").string()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) {
+        argv.push_back(w.data());
+    }
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+}
+
 struct Image {
     bool ok        = false;
     int width      = 0;
@@ -180,15 +194,7 @@ class QuibRenderTest : public ::testing::Test {
             dup2(null, 0);
             dup2(null, 1);
             dup2(err, 2);
-            std::vector<std::string> words = {e2e::ProgramPath("quib-render").string()};
-            words.insert(words.end(), args.begin(), args.end());
-            std::vector<char*> argv;
-            for (std::string& w : words) {
-                argv.push_back(w.data());
-            }
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
+            ExecQuibRender(args);
         }
         Outcome run;
         int status = 0;
@@ -692,15 +698,7 @@ std::string OnTerminal(const std::vector<std::string>& args)
         int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);
-        std::vector<std::string> words = {e2e::ProgramPath("quib-render").string()};
-        words.insert(words.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (std::string& w : words) {
-            argv.push_back(w.data());
-        }
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
+        ExecQuibRender(args);
     }
     std::string text;
     char buffer[4096];
